@@ -1,0 +1,134 @@
+#include "core/convert.h"
+
+#include "core/color_code.h"
+#include "core/cp932.h"
+
+namespace norvale {
+
+QString file_error_text(const file_error& error) {
+    const bool input = error.role == file_role::input;
+    QString what = input ? QStringLiteral("テキストファイル「%1」を読み込めませんでした。")
+                         : QStringLiteral("書き出しファイル「%1」に書き込めませんでした。");
+    what = what.arg(error.path);
+    QString why;
+    switch (error.reason) {
+        case file_reason::not_found:
+            why = error.path.isEmpty() ? QStringLiteral("ファイル名が空のようです。")
+                                       : QStringLiteral("ファイルが見つからないようです。");
+            break;
+        case file_reason::not_a_file:
+            why = QStringLiteral("フォルダなど、ふつうのファイルではないようです。");
+            break;
+        case file_reason::cannot_open:
+            why = QStringLiteral("ファイルを開く権限がないようです。");
+            break;
+        case file_reason::read_failed:
+            why = QStringLiteral("読み込みの途中で失敗しました。");
+            break;
+        case file_reason::too_large:
+            why = QStringLiteral("ファイルが大きすぎて、メモリに入りきらないようです。");
+            break;
+        case file_reason::folder_missing:
+            why = QStringLiteral("書き出し先のフォルダが見つからないようです。");
+            break;
+        case file_reason::cannot_write:
+            why = QStringLiteral("ディスクの空きが足りないか、書き込みの途中で失敗しました。");
+            break;
+    }
+    QString tail = input ? QString()
+                         : QStringLiteral("\r\n元のファイルはそのまま残っています。");
+    return what + QStringLiteral("\r\n") + why + tail;
+}
+
+QByteArray trim_title_spaces(const QByteArray& line) {
+    const qsizetype n = line.size();
+    auto is_ideographic_space = [&](qsizetype i) {
+        return i + 1 < n && static_cast<unsigned char>(line[i]) == 0x81 && line[i + 1] == 0x40;
+    };
+    qsizetype start = 0;
+    for (;;) {
+        if (start < n && line[start] == ' ') {
+            ++start;
+        } else if (is_ideographic_space(start)) {
+            start += 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = start;  // one past the last character that is not a space
+    for (qsizetype i = start; i < n;) {
+        qsizetype width = 1;
+        bool space = line[i] == ' ';
+        if (is_cp932_lead_byte(static_cast<unsigned char>(line[i])) && i + 1 < n) {
+            width = 2;
+            space = is_ideographic_space(i);
+        }
+        i += width;
+        if (!space) end = i;
+    }
+    return line.mid(start, end - start);
+}
+
+void run_convert(main_window_view& view) {
+    std::array<QByteArray, color_box_count> colors;
+    for (int i = 0; i < color_box_count; ++i) {
+        const QString code = view.color_text(i);
+        const auto value = code_to_color(code);
+        if (!value) {
+            view.prompt(convert_texts::color_error, prompt_kind::ok_only);
+            view.focus_color(i);
+            return;
+        }
+        if (i == 0) {
+            view.set_label_back_color(0, *value);
+        } else {
+            view.set_label_fore_color(i, *value);
+        }
+        colors[i] = encode_cp932_html(code);
+    }
+
+    const QString input_path = view.text(text_box::input);
+    if (!opens_for_reading(input_path)) {
+        view.prompt(convert_texts::input_missing, prompt_kind::ok_only);
+        view.focus(text_box::input);
+        return;
+    }
+
+    const first_line_result first = read_first_line(input_path);
+    if (first.error) {
+        view.prompt(file_error_text(*first.error), prompt_kind::ok_only);
+        view.focus(text_box::input);
+        return;
+    }
+
+    const QString output_path = view.text(text_box::output);
+    // Asked for anything that would be replaced, also a file we may not read: replacing
+    // it unasked would lose it.
+    if (exists_as_file(output_path) &&
+        view.prompt(convert_texts::overwrite, prompt_kind::yes_no,
+                    convert_texts::overwrite_title) != prompt_answer::yes) {
+        view.focus(text_box::output);
+        return;
+    }
+
+    const html_version mode =
+        view.html401_selected() ? html_version::html401 : html_version::xhtml10;
+    const break_kind breaks =
+        view.break_markers_selected() ? break_kind::markers : break_kind::preformatted;
+
+    QByteArray title;
+    if (view.title_from_first_line()) {
+        title = view.trim_title() ? trim_title_spaces(first.line) : first.line;
+    } else {
+        title = encode_cp932_html(view.text(text_box::title));
+    }
+
+    if (auto error = write_page(input_path, output_path, mode, breaks, colors, title)) {
+        view.prompt(file_error_text(*error), prompt_kind::ok_only);
+        view.focus(error->role == file_role::input ? text_box::input : text_box::output);
+        return;
+    }
+    view.prompt(convert_texts::done, prompt_kind::ok_only);
+}
+
+}  // namespace norvale

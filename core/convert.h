@@ -1,0 +1,34 @@
+// The Convert command: checks the colours and the files, then writes the page.
+#pragma once
+
+#include "core/main_window_view.h"
+#include "core/page_writer.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace norvale {
+
+namespace convert_texts {
+inline const QString color_error =
+    QStringLiteral("色の設定がおかしいようです。ご確認いただけますか？");
+inline const QString input_missing =
+    QStringLiteral("指定されたテキストファイルが見つからないようです。ご確認いただけますか？");
+inline const QString overwrite = QStringLiteral(
+    "書き出しファイルと同じ名前のファイルがあります。\r\n上書きしてよろしいですか？");
+inline const QString overwrite_title = QStringLiteral("どうする？");
+inline const QString done =
+    QStringLiteral("終了したようです。書き出しファイルをご確認いただけますか？");
+}  // namespace convert_texts
+
+// The prompt text for a failed read or write, naming the file and what went wrong.
+QString file_error_text(const file_error& error);
+
+// Removes U+0020 and U+3000 (0x81 0x40) from both ends of code page 932 text. The text
+// is walked from its start, since 0x81 0x40 can also be the last byte of one character
+// followed by "@".
+QByteArray trim_title_spaces(const QByteArray& line);
+
+void run_convert(main_window_view& view);
+
+}  // namespace norvale

@@ -1,0 +1,54 @@
+// What the conversion core and the settings file read and change of the main window.
+// The window implements it; tests may too.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace norvale {
+
+enum class prompt_kind { ok_only, yes_no };  // yes_no carries the question icon
+enum class prompt_answer { ok, yes, no };
+
+enum class text_box { title, input, output };
+
+inline constexpr int color_box_count = 5;  // background, text, link, visited, active
+
+class main_window_view {
+public:
+    virtual ~main_window_view() = default;
+
+    virtual QString text(text_box box) const = 0;
+    virtual void set_text(text_box box, const QString& text) = 0;
+    virtual bool is_title_box_enabled() const = 0;
+    virtual void focus(text_box box) = 0;
+
+    virtual QString color_text(int index) const = 0;
+    virtual void set_color_text(int index, const QString& text) = 0;
+    virtual void focus_color(int index) = 0;
+    // Preview label index 0 to 4.
+    virtual void set_label_back_color(int index, std::int32_t value) = 0;
+    virtual void set_label_fore_color(int index, std::int32_t value) = 0;
+
+    // chk_title(0): the title is the text's first line; chk_title(1): trimmed.
+    virtual bool title_from_first_line() const = 0;
+    virtual bool trim_title() const = 0;
+    // Set through the window's own interlocks, as a click would.
+    virtual void set_title_checks(bool from_first_line, bool trim) = 0;
+
+    // Which option button of each pair is selected: chk_br(0) and chk_htmlmode(0).
+    virtual bool break_markers_selected() const = 0;
+    virtual void select_break_markers(bool markers) = 0;
+    virtual bool html401_selected() const = 0;
+    virtual void select_html401(bool html401) = 0;
+    virtual void set_break_marker_caption(const QString& caption) = 0;
+
+    virtual QString dialog_initial_folder() const = 0;
+    virtual void set_dialog_initial_folder(const QString& folder) = 0;
+
+    // A modal prompt; an empty title shows the program's title.
+    virtual prompt_answer prompt(const QString& text, prompt_kind kind,
+                                 const QString& title = {}) = 0;
+};
+
+}  // namespace norvale

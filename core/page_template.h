@@ -1,0 +1,44 @@
+// The HTML page the program writes, byte for byte.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <array>
+
+namespace norvale {
+
+enum class html_version { html401, xhtml10 };
+enum class break_kind { markers, preformatted };
+
+// Every text is code page 932 bytes, inserted into the page unchanged: nothing is
+// escaped, so markup in the text acts as markup.
+struct document_options {
+    html_version html_mode = html_version::html401;
+    break_kind break_style = break_kind::markers;
+    QByteArray title;
+    std::array<QByteArray, 5> colors;  // background, text, link, visited link, active link
+    QList<QByteArray> lines;           // without their line terminators
+};
+
+// The whole page; every line of it ends in CR LF.
+QByteArray build_document(const document_options& options);
+
+// Writes a page in pieces into a buffer the caller may drain between calls, so that a
+// large text never has to be held as a list of lines. Only the fields other than
+// `lines` are used.
+class page_builder {
+public:
+    page_builder(const document_options& options, QByteArray& out);
+
+    void begin();
+    void add_line(QByteArrayView line);
+    void end();
+
+private:
+    const document_options& options_;
+    QByteArray& out_;
+    QByteArrayView marker_;
+};
+
+}  // namespace norvale

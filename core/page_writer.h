@@ -1,0 +1,115 @@
+// The file work of a conversion: reading the input text and writing the page.
+#pragma once
+
+#include "core/page_template.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstring>
+#include <optional>
+
+namespace norvale {
+
+enum class file_role { input, output };
+
+enum class file_reason {
+    not_found,       // nothing at the path (or an empty path)
+    not_a_file,      // a folder, a device, a pipe
+    cannot_open,     // it exists but refuses us, most often for lack of rights
+    read_failed,     // it broke off while being read
+    too_large,       // memory cannot hold what it needs
+    folder_missing,  // the folder of an output path does not exist
+    cannot_write,    // writing broke off: a full disk, a size limit
+};
+
+struct file_error {
+    file_role role;
+    file_reason reason;
+    QString path;
+};
+
+// Whether path names a regular file that opens for reading. Folders, pipes and devices
+// do not count: reading a pipe would hang the window, a device may never end.
+bool opens_for_reading(const QString& path);
+
+// Whether something other than a folder stands at path, so writing would replace it.
+bool exists_as_file(const QString& path);
+
+struct first_line_result {
+    QByteArray line;  // empty for an empty file
+    std::optional<file_error> error;
+};
+
+first_line_result read_first_line(const QString& input_path);
+
+// Reads every line of the input, builds the page and puts it at output_path in one
+// piece: the old file there is replaced only once the new page is complete and on disk,
+// so a failure leaves it as it was. Input and output may be the same file.
+// Empty on success. The title and colours are code page 932 bytes.
+std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
+                                     html_version html_mode, break_kind break_style,
+                                     const std::array<QByteArray, 5>& colors,
+                                     const QByteArray& title);
+
+// Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
+// is still a line; a break at the very end starts no further line. Text may arrive in
+// chunks split anywhere.
+class line_splitter {
+public:
+    template <class OnLine>
+    void feed(QByteArrayView chunk, OnLine&& on_line);
+    template <class OnLine>
+    void finish(OnLine&& on_line);
+
+private:
+    QByteArray carry_;      // the start of a line that the previous chunk did not end
+    bool skip_lf_ = false;  // the previous chunk ended in CR: a leading LF belongs to it
+};
+
+template <class OnLine>
+void line_splitter::feed(QByteArrayView chunk, OnLine&& on_line) {
+    const char* p = chunk.data();
+    const char* const end = p + chunk.size();
+    if (skip_lf_ && p < end) {
+        if (*p == '\n') ++p;
+        skip_lf_ = false;
+    }
+    auto find = [end](const char* from, char c) {
+        const void* hit = std::memchr(from, c, end - from);
+        return hit ? static_cast<const char*>(hit) : end;
+    };
+    const char* next_cr = find(p, '\r');
+    const char* next_lf = find(p, '\n');
+    for (;;) {
+        const char* brk = next_cr < next_lf ? next_cr : next_lf;
+        if (brk == end) break;
+        if (carry_.isEmpty()) {
+            on_line(QByteArrayView(p, brk - p));
+        } else {
+            carry_.append(p, brk - p);
+            on_line(QByteArrayView(carry_));
+            carry_.clear();
+        }
+        p = brk + 1;
+        if (*brk == '\r') {
+            if (p == end) {
+                skip_lf_ = true;
+            } else if (*p == '\n') {
+                ++p;
+            }
+        }
+        if (next_cr < p) next_cr = find(p, '\r');
+        if (next_lf < p) next_lf = find(p, '\n');
+    }
+    carry_.append(p, end - p);
+}
+
+template <class OnLine>
+void line_splitter::finish(OnLine&& on_line) {
+    if (!carry_.isEmpty()) on_line(QByteArrayView(carry_));
+    carry_.clear();
+    skip_lf_ = false;
+}
+
+}  // namespace norvale

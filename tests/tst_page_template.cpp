@@ -1,0 +1,148 @@
+#include "core/page_template.h"
+
+#include <QTest>
+
+using namespace norvale;
+
+namespace {
+
+document_options design_options(html_version mode, break_kind breaks, QList<QByteArray> lines) {
+    document_options o;
+    o.html_mode = mode;
+    o.break_style = breaks;
+    o.title = "\x83\x81\x83\x82";  // メモ
+    o.colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
+    o.lines = std::move(lines);
+    return o;
+}
+
+const QByteArray html401_head =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+    "\"http://www.w3.org/TR/html4/loose.dtd\">\r\n"
+    "<html lang=\"ja\">\r\n"
+    "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+    "<title>\x83\x81\x83\x82</title>\r\n"
+    "<meta name=\"GENERATOR\" content=\"velmarch\">\r\n"
+    "</head>\r\n"
+    "<body bgcolor=\"#CCCC99\" text=\"#330033\" link=\"#003333\" vlink=\"#336666\" "
+    "alink=\"#99FFFF\">\r\n";
+
+const QByteArray xhtml10_head =
+    "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n"
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"ja\" lang=\"ja\" dir=\"ltr\">\r\n"
+    "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\" />\r\n"
+    "<title>\x83\x81\x83\x82</title>\r\n"
+    "<meta name=\"GENERATOR\" content=\"velmarch\" />\r\n"
+    "</head>\r\n"
+    "<body bgcolor=\"#CCCC99\" text=\"#330033\" link=\"#003333\" vlink=\"#336666\" "
+    "alink=\"#99FFFF\">\r\n";
+
+}  // namespace
+
+Q_DECLARE_METATYPE(html_version)
+Q_DECLARE_METATYPE(break_kind)
+
+class tst_page_template : public QObject {
+    Q_OBJECT
+private slots:
+    void whole_page_data();
+    void whole_page();
+    void texts_are_inserted_unchanged_data();
+    void texts_are_inserted_unchanged();
+    void builder_in_pieces_matches_whole_page();
+};
+
+void tst_page_template::whole_page_data() {
+    QTest::addColumn<html_version>("mode");
+    QTest::addColumn<break_kind>("breaks");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("fixed_lines");
+
+    const QList<QByteArray> three = {"one", "", "\x82\xA0&<b>"};
+    const QByteArray tail = "</body>\r\n</html>\r\n";
+    QTest::newRow("html401 markers")
+        << html_version::html401 << break_kind::markers << three
+        << html401_head + "one<br>\r\n<br>\r\n\x82\xA0&<b><br>\r\n" + tail << 9;
+    QTest::newRow("xhtml10 markers")
+        << html_version::xhtml10 << break_kind::markers << three
+        << xhtml10_head + "one<br />\r\n<br />\r\n\x82\xA0&<b><br />\r\n" + tail << 10;
+    QTest::newRow("html401 preformatted")
+        << html_version::html401 << break_kind::preformatted << three
+        << html401_head + "<pre>\r\none\r\n\r\n\x82\xA0&<b>\r\n</pre>" + tail << 10;
+    QTest::newRow("xhtml10 preformatted")
+        << html_version::xhtml10 << break_kind::preformatted << three
+        << xhtml10_head + "<pre>\r\none\r\n\r\n\x82\xA0&<b>\r\n</pre>" + tail << 11;
+    QTest::newRow("no lines, markers")
+        << html_version::html401 << break_kind::markers << QList<QByteArray>{}
+        << html401_head + tail << 9;
+    QTest::newRow("no lines, preformatted")
+        << html_version::xhtml10 << break_kind::preformatted << QList<QByteArray>{}
+        << xhtml10_head + "<pre>\r\n</pre>" + tail << 11;
+}
+
+void tst_page_template::whole_page() {
+    QFETCH(html_version, mode);
+    QFETCH(break_kind, breaks);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, page);
+    QFETCH(int, fixed_lines);
+
+    const QByteArray built = build_document(design_options(mode, breaks, lines));
+    QCOMPARE(built, page);
+    QVERIFY(built.endsWith("\r\n"));
+    QCOMPARE(built.count("\r\n"), fixed_lines + lines.size());
+    QCOMPARE(built.count('\n'), built.count("\r\n"));  // no bare line feed anywhere
+}
+
+void tst_page_template::texts_are_inserted_unchanged_data() {
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QByteArray>("color");
+    QTest::addColumn<QByteArray>("expected_title_line");
+    QTest::addColumn<QByteArray>("expected_bgcolor");
+    QTest::newRow("empty title and code") << QByteArray() << QByteArray() << QByteArray("<title></title>")
+                                          << QByteArray("bgcolor=\"#\"");
+    QTest::newRow("lower case, three digits") << QByteArray("a") << QByteArray("abc")
+                                              << QByteArray("<title>a</title>")
+                                              << QByteArray("bgcolor=\"#abc\"");
+    QTest::newRow("markup and quotes kept")
+        << QByteArray("\"A&B\" <i>") << QByteArray("ffcc00")
+        << QByteArray("<title>\"A&B\" <i></title>") << QByteArray("bgcolor=\"#ffcc00\"");
+    QTest::newRow("spaces not trimmed") << QByteArray("  x ") << QByteArray("CCCC99")
+                                        << QByteArray("<title>  x </title>")
+                                        << QByteArray("bgcolor=\"#CCCC99\"");
+}
+
+void tst_page_template::texts_are_inserted_unchanged() {
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, color);
+    QFETCH(QByteArray, expected_title_line);
+    QFETCH(QByteArray, expected_bgcolor);
+    document_options o = design_options(html_version::html401, break_kind::markers, {});
+    o.title = title;
+    o.colors[0] = color;
+    const QByteArray page = build_document(o);
+    QVERIFY(page.contains("\r\n" + expected_title_line + "\r\n"));
+    QVERIFY(page.contains("<body " + expected_bgcolor + " text="));
+}
+
+void tst_page_template::builder_in_pieces_matches_whole_page() {
+    const document_options o =
+        design_options(html_version::xhtml10, break_kind::markers, {"a", "b", "", "c"});
+    QByteArray out;
+    page_builder builder(o, out);
+    builder.begin();
+    QByteArray drained;
+    for (const QByteArray& line : o.lines) {
+        builder.add_line(line);
+        drained += out;  // a writer empties the buffer between pieces
+        out.clear();
+    }
+    builder.end();
+    QCOMPARE(drained + out, build_document(o));
+}
+
+QTEST_GUILESS_MAIN(tst_page_template)
+#include "tst_page_template.moc"
