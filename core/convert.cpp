@@ -7,8 +7,18 @@ namespace norvale {
 
 QString file_error_text(const file_error& error) {
     const bool input = error.role == file_role::input;
-    QString what = input ? QStringLiteral("テキストファイル「%1」を読み込めませんでした。")
-                         : QStringLiteral("書き出しファイル「%1」に書き込めませんでした。");
+    QString what;
+    switch (error.role) {
+        case file_role::input:
+            what = QStringLiteral("テキストファイル「%1」を読み込めませんでした。");
+            break;
+        case file_role::output:
+            what = QStringLiteral("書き出しファイル「%1」に書き込めませんでした。");
+            break;
+        case file_role::settings:
+            what = QStringLiteral("設定ファイル「%1」を保存できませんでした。");
+            break;
+    }
     what = what.arg(error.path);
     QString why;
     switch (error.reason) {
@@ -29,7 +39,7 @@ QString file_error_text(const file_error& error) {
             why = QStringLiteral("ファイルが大きすぎて、メモリに入りきらないようです。");
             break;
         case file_reason::folder_missing:
-            why = QStringLiteral("書き出し先のフォルダが見つからないようです。");
+            why = QStringLiteral("保存先のフォルダが見つからないようです。");
             break;
         case file_reason::cannot_write:
             why = QStringLiteral("ディスクの空きが足りないか、書き込みの途中で失敗しました。");
@@ -123,7 +133,10 @@ void run_convert(main_window_view& view) {
         title = encode_cp932_html(view.text(text_box::title));
     }
 
-    if (auto error = write_page(input_path, output_path, mode, breaks, colors, title)) {
+    view.set_busy(true);
+    const auto error = write_page(input_path, output_path, mode, breaks, colors, title);
+    view.set_busy(false);
+    if (error) {
         view.prompt(file_error_text(*error), prompt_kind::ok_only);
         view.focus(error->role == file_role::input ? text_box::input : text_box::output);
         return;

@@ -46,6 +46,9 @@ public:
     virtual QString dialog_initial_folder() const = 0;
     virtual void set_dialog_initial_folder(const QString& folder) = 0;
 
+    // Shown while a page is being written, which may take a while for a large text.
+    virtual void set_busy(bool busy) = 0;
+
     // A modal prompt; an empty title shows the program's title.
     virtual prompt_answer prompt(const QString& text, prompt_kind kind,
                                  const QString& title = {}) = 0;

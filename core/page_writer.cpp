@@ -29,7 +29,7 @@ std::optional<file_error> open_input(QFile& file) {
     return std::nullopt;
 }
 
-file_error output_open_error(const QString& path) {
+file_error output_open_error(const QString& path, file_role role = file_role::output) {
     const QFileInfo info(path);
     file_reason reason = file_reason::cannot_open;
     if (path.isEmpty()) {
@@ -39,7 +39,23 @@ file_error output_open_error(const QString& path) {
     } else if (!QFileInfo(info.absolutePath()).isDir()) {
         reason = file_reason::folder_missing;
     }
-    return {file_role::output, reason, path};
+    return {role, reason, path};
+}
+
+// Opens file for writing through a temporary file beside it. Where the folder refuses
+// one but the file itself is writable, writes in place instead, once
+// prepare_in_place() has agreed.
+template <class Prepare>
+std::optional<file_error> open_output(QSaveFile& file, file_role role, Prepare&& prepare_in_place) {
+    const QString path = file.fileName();
+    if (path.isEmpty()) return output_open_error(path, role);
+    if (file.open(QIODevice::WriteOnly)) return std::nullopt;
+    const QFileInfo target(path);
+    if (!target.isFile() || !target.isWritable()) return output_open_error(path, role);
+    if (!prepare_in_place()) return output_open_error(path, role);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) return output_open_error(path, role);
+    return std::nullopt;
 }
 
 // Feeds the page to the file in large pieces, remembering the first failure.
@@ -79,6 +95,17 @@ bool read_chunks(QFile& input, OnChunk&& on_chunk) {
 }
 
 }  // namespace
+
+std::optional<file_error> save_file(const QString& path, const QByteArray& bytes,
+                                    file_role role) {
+    QSaveFile file(path);
+    if (auto error = open_output(file, role, [] { return true; })) return error;
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        return file_error{role, file_reason::cannot_write, path};
+    }
+    return std::nullopt;
+}
 
 bool opens_for_reading(const QString& path) {
     QFile file(path);
@@ -127,24 +154,22 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     options.title = title;
     options.colors = colors;
 
-    if (output_path.isEmpty()) return output_open_error(output_path);
     QSaveFile output(output_path);
-    // Where the page is written in place, in and out may be one file: hold the whole
-    // input before the output is opened and truncates it.
+    // Written in place, in and out may be one file: the whole input is read before the
+    // output is opened, which truncates it.
     QByteArray whole_input;
     bool in_place = false;
+    bool input_failed = false;
     try {
-        if (!output.open(QIODevice::WriteOnly)) {
-            const QFileInfo target(output_path);
-            if (!target.isFile() || !target.isWritable()) return output_open_error(output_path);
-            // The folder refuses a temporary file but the file itself is writable.
+        auto read_whole_input = [&] {
             in_place = true;
             whole_input = input.readAll();
-            if (input.error() != QFileDevice::NoError) {
-                return input_error(input_path, file_reason::read_failed);
-            }
-            output.setDirectWriteFallback(true);
-            if (!output.open(QIODevice::WriteOnly)) return output_open_error(output_path);
+            input_failed = input.error() != QFileDevice::NoError;
+            return !input_failed;
+        };
+        if (auto error = open_output(output, file_role::output, read_whole_input)) {
+            if (input_failed) return input_error(input_path, file_reason::read_failed);
+            return error;
         }
 
         page_sink sink(output);

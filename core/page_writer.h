@@ -11,7 +11,7 @@
 
 namespace norvale {
 
-enum class file_role { input, output };
+enum class file_role { input, output, settings };
 
 enum class file_reason {
     not_found,       // nothing at the path (or an empty path)
@@ -51,6 +51,11 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
                                      const QByteArray& title);
+
+// Puts bytes at path in one piece, replacing what was there only once they are complete
+// and on disk. Empty on success; a failure names role and path.
+std::optional<file_error> save_file(const QString& path, const QByteArray& bytes,
+                                    file_role role);
 
 // Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
 // is still a line; a break at the very end starts no further line. Text may arrive in

@@ -1,0 +1,48 @@
+// The palette dialog: the 216 colours whose channels are multiples of 0x33.
+#pragma once
+
+#include "core/main_window_view.h"
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+namespace norvale {
+
+class click_label;
+
+class dlg_color : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int swatch_count = 216;
+
+    // Marks the swatch of mod_main::picker_color_code; OK writes the chosen code into
+    // colour box mod_main::picker_field_index of owner. Build a fresh one for every
+    // opening, so each starts from its design values.
+    dlg_color(main_window_view& owner, QWidget* parent);
+
+    static std::int32_t palette_color(int n);
+    static QPoint swatch_position_twips(int n);
+
+protected:
+    void reject() override;
+
+private:
+    void load();
+    void lbl_colors_mouse_down(int n);
+    void cmd_ok_click();
+    void cmd_cancel_click();
+
+    main_window_view& owner_;
+    std::array<click_label*, swatch_count> lbl_colors{};
+    std::array<std::int32_t, swatch_count> swatch_values_{};
+    QLabel* lbl_point = nullptr;
+    QPushButton* cmd_ok = nullptr;
+    QPushButton* cmd_cancel = nullptr;
+    std::int16_t selected_index = 0;
+};
+
+}  // namespace norvale

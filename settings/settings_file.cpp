@@ -1,0 +1,139 @@
+#include "settings/settings_file.h"
+
+#include "core/color_code.h"
+#include "core/cp932.h"
+#include "core/paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QList>
+
+namespace norvale {
+
+namespace {
+
+const QString labels[10] = {
+    QStringLiteral("改行モード:"),       QStringLiteral("タイトルモード:"),
+    QStringLiteral("前回使用タイトル:"), QStringLiteral("背景色:"),
+    QStringLiteral("テキスト色:"),       QStringLiteral("リンク色:"),
+    QStringLiteral("既読リンク色:"),     QStringLiteral("アクティブリンク色:"),
+    QStringLiteral("HTMLモード:"),       QStringLiteral("前回使用テキストファイル所在パス:"),
+};
+
+// A settings file is a few hundred bytes; a title box holds at most 32767 characters.
+// Reading stops here, so a huge file cannot stall the start.
+constexpr qint64 read_limit = 4 << 20;
+
+QString title_mode(const main_window_view& w) {
+    if (!w.title_from_first_line()) return QStringLiteral("0");
+    return w.trim_title() ? QStringLiteral("2") : QStringLiteral("1");
+}
+
+void restore_color(main_window_view& w, int index, const QString& value) {
+    const auto color = code_to_color(value);
+    if (!color) return;
+    w.set_color_text(index, value.left(2) + value.mid(2, 2) + value.right(2));
+    if (index == 0) {
+        for (int i = 0; i < color_box_count; ++i) w.set_label_back_color(i, *color);
+    } else {
+        w.set_label_fore_color(index, *color);
+    }
+}
+
+void restore_record(main_window_view& w, int n, const QString& record,
+                    const QString& program_folder) {
+    const qsizetype c = record.indexOf(u':') + 1;  // 1-based colon position, 0 for none
+    auto value = [&](qsizetype length) { return record.mid(c, std::max<qsizetype>(length, 0)); };
+    // The value up to, not including, the record's last character (its ';').
+    const QString to_last = value(record.size() - c - 1);
+    switch (n) {
+        case 1:
+            if (value(1) == u"0" || value(1) == u"1") w.select_break_markers(value(1) == u"0");
+            break;
+        case 2:
+            if (value(1) == u"0") w.set_title_checks(false, false);
+            if (value(1) == u"1") w.set_title_checks(true, false);
+            if (value(1) == u"2") w.set_title_checks(true, true);
+            break;
+        case 3:
+            if (w.is_title_box_enabled()) w.set_text(text_box::title, to_last);
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+            restore_color(w, n - 4, value(6));
+            break;
+        case 9:
+            if (value(1) == u"0" || value(1) == u"1") {
+                w.select_html401(value(1) == u"0");
+                w.set_break_marker_caption(value(1) == u"1" ? QStringLiteral("<br />")
+                                                            : QStringLiteral("<br>"));
+            }
+            break;
+        case 10:
+            w.set_dialog_initial_folder(to_last.isEmpty() ? program_folder : to_last);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+QString settings_file_path() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/norvale.ini");
+}
+
+QByteArray settings_text(const main_window_view& w) {
+    QString folder = folder_of(w.text(text_box::input));
+    // A folder that code page 932 cannot spell would come back as another path: an empty
+    // one sends the dialog to the program's folder instead.
+    if (!fits_cp932(folder)) folder.clear();
+    const QString values[10] = {
+        w.break_markers_selected() ? QStringLiteral("0") : QStringLiteral("1"),
+        title_mode(w),
+        w.text(text_box::title),
+        w.color_text(0),
+        w.color_text(1),
+        w.color_text(2),
+        w.color_text(3),
+        w.color_text(4),
+        w.html401_selected() ? QStringLiteral("0") : QStringLiteral("1"),
+        folder,
+    };
+    QByteArray text;
+    for (int i = 0; i < 10; ++i) {
+        // The title is HTML source: a reference for a character the code page lacks
+        // gives the same page after a restart.
+        text += encode_cp932_html(labels[i] + values[i] + u';') + "\r\n";
+    }
+    return text;
+}
+
+std::optional<file_error> write_settings(const main_window_view& window, const QString& path) {
+    return save_file(path, settings_text(window), file_role::settings);
+}
+
+void read_settings(main_window_view& w, const QString& path, const QString& program_folder) {
+    if (!opens_for_reading(path)) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = file.read(read_limit);
+
+    // One record a line: a comma or a quote in a title or a folder is an ordinary
+    // character and must not shift the records after it.
+    QList<QByteArray> records;
+    line_splitter splitter;
+    auto on_line = [&](QByteArrayView line) {
+        if (records.size() < 10) records.append(line.toByteArray());
+    };
+    splitter.feed(bytes, on_line);
+    splitter.finish(on_line);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        restore_record(w, int(i + 1), decode_cp932(records[i]), program_folder);
+    }
+}
+
+}  // namespace norvale

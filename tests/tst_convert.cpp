@@ -1,0 +1,293 @@
+#include "core/convert.h"
+#include "gui_fixture.h"
+#include "ui/frm_main.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace norvale;
+using namespace norvale::testing;
+
+namespace {
+
+const QByteArray html401_prologue =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+    "\"http://www.w3.org/TR/html4/loose.dtd\">\r\n";
+
+QByteArray title_line(const QByteArray& page) {
+    const qsizetype start = page.indexOf("<title>") + 7;
+    return page.mid(start, page.indexOf("</title>\r\n") - start);
+}
+
+}  // namespace
+
+class tst_convert : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void writes_the_page_and_reports_the_end();
+    void bad_colour_stops_at_its_box();
+    void short_and_empty_codes_pass_as_typed();
+    void missing_input_stops_data();
+    void missing_input_stops();
+    void existing_output_asks_data();
+    void existing_output_asks();
+    void same_file_in_and_out();
+    void title_choice_data();
+    void title_choice();
+    void options_choose_flavour_and_breaks();
+    void write_failure_is_reported_data();
+    void write_failure_is_reported();
+    void trim_title_spaces_data();
+    void trim_title_spaces();
+
+private:
+    void press_convert();
+    QLineEdit* edit(const char* name) { return child<QLineEdit>(w(), name); }
+    QWidget* w() { return window_.get(); }
+    QString path(const QString& name) const { return dir_->filePath(name); }
+
+    std::unique_ptr<frm_main> window_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void tst_convert::init() {
+    prompt_seam::begin();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    window_ = std::make_unique<frm_main>();
+    window_->load();
+    QVERIFY(show_active(w()));
+}
+
+void tst_convert::cleanup() {
+    window_.reset();
+    verify_prompts_settled();
+    prompt_seam::end();
+    verify_no_window_left();
+}
+
+void tst_convert::press_convert() {
+    QTest::mouseClick(child(w(), "cmd_exec"), Qt::LeftButton);
+    QVERIFY(!QGuiApplication::overrideCursor());  // the busy cursor is gone again
+}
+
+void tst_convert::writes_the_page_and_reports_the_end() {
+    write_file(path("memo.txt"), "\x83\x81\x83\x82\r\nline two\r\n");
+    edit("txt_text")->setText(path("memo.txt"));
+    edit("txt_output")->setText(path("memo.htm"));
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0], convert_texts::done, prompt_kind::ok_only, program_title);
+    QCOMPARE(read_file(path("memo.htm")),
+             html401_prologue +
+                 "<html lang=\"ja\">\r\n"
+                 "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+                 "<title></title>\r\n"
+                 "<meta name=\"GENERATOR\" content=\"velmarch\">\r\n"
+                 "</head>\r\n"
+                 "<body bgcolor=\"#CCCC99\" text=\"#330033\" link=\"#003333\" vlink=\"#336666\" "
+                 "alink=\"#99FFFF\">\r\n"
+                 "\x83\x81\x83\x82<br>\r\nline two<br>\r\n"
+                 "</body>\r\n</html>\r\n");
+}
+
+void tst_convert::bad_colour_stops_at_its_box() {
+    write_file(path("in.txt"), "x");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    // Five characters and fewer: the boxes' own live preview leaves them alone, so what
+    // the labels show afterwards is the command's doing.
+    edit("txt_color(0)")->setText("FFF");
+    edit("txt_color(1)")->setText("12");
+    edit("txt_color(2)")->setText("00G00");
+    edit("txt_color(3)")->setText("zz");
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0], convert_texts::color_error, prompt_kind::ok_only, program_title);
+    QCOMPARE(QApplication::focusWidget(), edit("txt_color(2)"));
+    QCOMPARE(back_color(child(w(), "lbl_color(0)")), 0x0FFFFF);
+    QCOMPARE(back_color(child(w(), "lbl_color(1)")), 0x0099CCCC);  // background: label 0 only
+    QCOMPARE(fore_color(child(w(), "lbl_color(1)")), 0x001212);  // "12": head and tail
+    QCOMPARE(fore_color(child(w(), "lbl_color(2)")), 0x00333300);  // kept its colour
+    QCOMPARE(fore_color(child(w(), "lbl_color(3)")), 0x00666633);  // not examined
+    QVERIFY(!QFile::exists(path("out.htm")));
+}
+
+void tst_convert::short_and_empty_codes_pass_as_typed() {
+    write_file(path("in.txt"), "x");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    edit("txt_color(0)")->setText("abc");
+    edit("txt_color(1)")->setText("");
+    press_convert();
+    QCOMPARE(prompt_seam::take_shown().size(), 1);
+    QVERIFY(read_file(path("out.htm")).contains("<body bgcolor=\"#abc\" text=\"#\" link="));
+    QCOMPARE(fore_color(child(w(), "lbl_color(1)")), 0);  // an empty code shows black
+}
+
+void tst_convert::missing_input_stops_data() {
+    QTest::addColumn<QString>("input");
+    QTest::newRow("missing file") << "missing.txt";
+    QTest::newRow("empty path") << "";
+    QTest::newRow("folder") << ".";
+}
+
+void tst_convert::missing_input_stops() {
+    QFETCH(QString, input);
+    edit("txt_text")->setText(input.isEmpty() ? input : path(input));
+    edit("txt_output")->setText(path("out.htm"));
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0], convert_texts::input_missing, prompt_kind::ok_only,
+                         program_title);
+    QCOMPARE(QApplication::focusWidget(), edit("txt_text"));
+    QVERIFY(!QFile::exists(path("out.htm")));
+}
+
+void tst_convert::existing_output_asks_data() {
+    QTest::addColumn<prompt_answer>("answer");
+    QTest::newRow("no keeps the file") << prompt_answer::no;
+    QTest::newRow("yes replaces it") << prompt_answer::yes;
+}
+
+void tst_convert::existing_output_asks() {
+    QFETCH(prompt_answer, answer);
+    write_file(path("in.txt"), "new");
+    write_file(path("out.htm"), "old");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    prompt_seam::answer_next(answer);
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    NORVALE_CHECK_PROMPT(shown[0], convert_texts::overwrite, prompt_kind::yes_no,
+                         convert_texts::overwrite_title);
+    if (answer == prompt_answer::no) {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(read_file(path("out.htm")), QByteArray("old"));
+        QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
+    } else {
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].text, convert_texts::done);
+        QVERIFY(read_file(path("out.htm")).contains("new<br>\r\n</body>"));
+    }
+}
+
+void tst_convert::same_file_in_and_out() {
+    write_file(path("memo.txt"), "text\r\n");
+    edit("txt_text")->setText(path("memo.txt"));
+    edit("txt_output")->setText(path("memo.txt"));
+    prompt_seam::answer_next(prompt_answer::yes);
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, convert_texts::overwrite);
+    QCOMPARE(shown[1].text, convert_texts::done);
+    const QByteArray page = read_file(path("memo.txt"));
+    QVERIFY(page.startsWith(html401_prologue));
+    QVERIFY(page.contains("text<br>\r\n</body>"));
+}
+
+void tst_convert::title_choice_data() {
+    QTest::addColumn<bool>("first_line");
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("title");
+    const QByteArray spaced = "  word \r\nrest\r\n";
+    QTest::newRow("first line trimmed") << true << true << spaced << "" << QByteArray("word");
+    QTest::newRow("first line as it stands") << true << false << spaced << ""
+                                             << QByteArray("  word ");
+    QTest::newRow("ideographic spaces trimmed")
+        << true << true << QByteArray("\x81\x40 \x83\x81\x81\x40\r\n") << ""
+        << QByteArray("\x83\x81");
+    QTest::newRow("typed title, first line still in the body")
+        << false << true << spaced << "メモ & é" << QByteArray("\x83\x81\x83\x82 & &#233;");
+    QTest::newRow("empty file gives an empty title") << true << true << QByteArray() << ""
+                                                     << QByteArray();
+}
+
+void tst_convert::title_choice() {
+    QFETCH(bool, first_line);
+    QFETCH(bool, trim);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, title);
+    write_file(path("in.txt"), text);
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    edit("txt_title")->setText(typed);
+    window_->set_title_checks(first_line, trim);
+    press_convert();
+    QCOMPARE(prompt_seam::take_shown().size(), 1);
+    const QByteArray page = read_file(path("out.htm"));
+    QCOMPARE(title_line(page), title);
+    if (!text.isEmpty()) QVERIFY(page.contains(text.left(text.indexOf('\r')) + "<br>\r\n"));
+}
+
+void tst_convert::options_choose_flavour_and_breaks() {
+    write_file(path("in.txt"), "a\nb");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    child<QRadioButton>(w(), "chk_htmlmode(1)")->click();
+    child<QRadioButton>(w(), "chk_br(1)")->click();
+    press_convert();
+    QCOMPARE(prompt_seam::take_shown().size(), 1);
+    const QByteArray page = read_file(path("out.htm"));
+    QVERIFY(page.startsWith("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n"));
+    QVERIFY(page.endsWith("<pre>\r\na\r\nb\r\n</pre></body>\r\n</html>\r\n"));
+}
+
+void tst_convert::write_failure_is_reported_data() {
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "none/out.htm"
+                                    << "保存先のフォルダが見つからないようです。";
+    QTest::newRow("folder in the way") << "sub" << "フォルダなど、ふつうのファイルではないようです。";
+}
+
+void tst_convert::write_failure_is_reported() {
+    QFETCH(QString, output);
+    QFETCH(QString, reason);
+    write_file(path("in.txt"), "x");
+    QVERIFY(QDir(dir_->path()).mkdir("sub"));
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path(output));
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);  // no done prompt after a failure
+    NORVALE_CHECK_PROMPT(shown[0],
+                         "書き出しファイル「" + path(output) + "」に書き込めませんでした。\r\n" +
+                             reason + "\r\n元のファイルはそのまま残っています。",
+                         prompt_kind::ok_only, program_title);
+    QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
+}
+
+void tst_convert::trim_title_spaces_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("trimmed");
+    QTest::newRow("ascii spaces") << QByteArray("  a b  ") << QByteArray("a b");
+    QTest::newRow("only spaces") << QByteArray(" \x81\x40 ") << QByteArray();
+    QTest::newRow("tab is not a space") << QByteArray("\ta\t") << QByteArray("\ta\t");
+    // 0x88 0x81 is one kanji; the 0x40 after it is "@", not half an ideographic space.
+    QTest::newRow("kanji then at sign") << QByteArray("\x88\x81\x40") << QByteArray("\x88\x81\x40");
+    QTest::newRow("lone lead byte at the end") << QByteArray("a \x81") << QByteArray("a \x81");
+}
+
+void tst_convert::trim_title_spaces() {
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, trimmed);
+    QCOMPARE(norvale::trim_title_spaces(line), trimmed);
+}
+
+QTEST_MAIN(tst_convert)
+#include "tst_convert.moc"

@@ -1,0 +1,253 @@
+#include "gui_fixture.h"
+#include "ui/frm_main.h"
+#include "ui/mod_main.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+using namespace norvale;
+using namespace norvale::testing;
+
+namespace {
+const QString quit_text = QStringLiteral("ご利用ありがとうございました。終了してよろしいですか？");
+const QString quit_title = QStringLiteral("終了する？");
+}  // namespace
+
+class tst_frm_main : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void window_design();
+    void controls_at_design_values_data();
+    void controls_at_design_values();
+    void tab_order_follows_the_table();
+    void focus_starts_on_first_line_check();
+    void title_checks_interlock();
+    void unchecking_first_line_moves_focus_unless_loading();
+    void html_mode_changes_only_the_marker_caption();
+    void quit_asks_data();
+    void quit_asks();
+    void label_over_check_box_lets_clicks_through();
+
+private:
+    std::unique_ptr<frm_main> window_;
+    int saves_ = 0;
+    QWidget* w() { return window_.get(); }
+};
+
+void tst_frm_main::init() {
+    prompt_seam::begin();
+    saves_ = 0;
+    window_ = std::make_unique<frm_main>();
+    window_->save_settings = [this](frm_main&) { ++saves_; };
+    window_->load();
+}
+
+void tst_frm_main::cleanup() {
+    window_.reset();
+    verify_prompts_settled();
+    prompt_seam::end();
+    verify_no_window_left();
+}
+
+void tst_frm_main::window_design() {
+    QCOMPARE(w()->windowTitle(), QStringLiteral("TEXT→HTMLの変換をしてみます"));
+    QCOMPARE(w()->size(), QSize(312, 422));
+    QCOMPARE(w()->minimumSize(), w()->maximumSize());
+    QVERIFY(!(w()->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(w()->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QCOMPARE(window_->common_dialog().title, QStringLiteral("HTMLにしたいテキストファイルを選んでね"));
+    QCOMPARE(window_->common_dialog().filter, QStringLiteral("テキストファイル(*.txt) | *.txt"));
+    QCOMPARE(window_->common_dialog().file_name, QString());
+}
+
+void tst_frm_main::controls_at_design_values_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checked");
+
+    auto row = [](const char* name, const char* parent, const QString& text, QRect r,
+                  bool enabled = true, bool checked = false) {
+        QTest::newRow(name) << QString(name) << QString(parent) << text << r << enabled << checked;
+    };
+    row("Label1(1)", "frm_main", "タイトル", {120, 120, 1935, 255});
+    row("chk_title(0)", "frm_main", "一行目を使う", {840, 120, 1455, 255});
+    row("txt_title", "frm_main", "", {840, 480, 3735, 270});
+    row("chk_title(1)", "frm_main", "余分な空白を削除する", {2400, 120, 2055, 255}, false);
+    row("Label1(2)", "frm_main", "色設定", {120, 840, 1935, 255});
+    row("lbl_color_title(0)", "frm_main", "背景色", {360, 1200, 1215, 255});
+    row("txt_color(0)", "frm_main", "CCCC99", {1920, 1200, 735, 270});
+    row("lbl_color(0)", "frm_main", "", {2760, 1200, 1815, 255});
+    row("lbl_color_title(1)", "frm_main", "テキスト色", {360, 1560, 1455, 255});
+    row("txt_color(1)", "frm_main", "330033", {1920, 1560, 735, 270});
+    row("lbl_color(1)", "frm_main", "TEXT", {2760, 1560, 1815, 255});
+    row("lbl_color_title(2)", "frm_main", "リンク色", {360, 1920, 1215, 255});
+    row("txt_color(2)", "frm_main", "003333", {1920, 1920, 735, 270});
+    row("lbl_color(2)", "frm_main", "LINK", {2760, 1920, 1815, 255});
+    row("lbl_color_title(3)", "frm_main", "既読リンク色", {360, 2280, 1215, 255});
+    row("txt_color(3)", "frm_main", "336666", {1920, 2280, 735, 270});
+    row("lbl_color(3)", "frm_main", "VLINK", {2760, 2280, 1815, 255});
+    row("lbl_color_title(4)", "frm_main", "アクティブリンク色", {360, 2640, 1455, 255});
+    row("txt_color(4)", "frm_main", "99FFFF", {1920, 2640, 735, 270});
+    row("lbl_color(4)", "frm_main", "ALINK", {2760, 2640, 1815, 255});
+    row("Label1(3)", "frm_main", "読み込みファイル", {120, 4320, 1935, 255});
+    row("txt_text", "frm_main", "", {120, 4560, 3735, 270});
+    row("cmd_text", "frm_main", "参照...", {3960, 4560, 615, 255});
+    row("Label1(4)", "frm_main", "書き出しファイル", {120, 4920, 1935, 255});
+    row("txt_output", "frm_main", "", {120, 5160, 3735, 270});
+    row("cmd_exec", "frm_main", "変換を開始します", {480, 5640, 1695, 495});
+    row("cmd_exit", "frm_main", "終了します", {2400, 5640, 1695, 495});
+    row("Frame1", "frm_main", "", {0, 3000, 4335, 615});
+    row("Frame2", "frm_main", "", {0, 3600, 4335, 615});
+    row("chk_br(1)", "Frame1", "<pre>", {1920, 360, 975, 180});
+    row("chk_br(0)", "Frame1", "<br>", {1920, 120, 975, 180}, true, true);
+    row("Label1(0)", "Frame1", "テキストの改行の扱い", {120, 240, 1935, 255});
+    row("chk_htmlmode(1)", "Frame2", "XHTML 1.0", {1920, 360, 1335, 255});
+    row("chk_htmlmode(0)", "Frame2", "HTML 4.01", {1920, 120, 1335, 255}, true, true);
+    row("Label1(5)", "Frame2", "HTMLタイプ", {120, 240, 1935, 255});
+    row("Label2", "frm_main", "Ver. 1.1", {4200, 6120, 495, 255});
+}
+
+void tst_frm_main::controls_at_design_values() {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QString, text);
+    QFETCH(QRect, twips);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checked);
+
+    QWidget* control = child(w(), name);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15,
+                                        twips.height() / 15));
+    QCOMPARE(control->isEnabled(), enabled);
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(control)) shown = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) shown = edit->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        shown = button->text();
+        QCOMPARE(button->isChecked(), checked);
+    }
+    QCOMPARE(shown, text);
+}
+
+void tst_frm_main::tab_order_follows_the_table() {
+    const QStringList expected = {
+        "chk_title(0)", "txt_title",  "chk_title(1)", "txt_color(0)", "txt_color(1)",
+        "txt_color(2)", "txt_color(3)", "txt_color(4)", "txt_text",   "cmd_text",
+        "txt_output",   "cmd_exec",   "cmd_exit",     "chk_br(1)",    "chk_br(0)",
+        "chk_htmlmode(1)", "chk_htmlmode(0)"};
+    QStringList order;
+    QWidget* start = child(w(), "chk_title(0)");
+    QWidget* next = start;
+    do {
+        if (next->focusPolicy() & Qt::TabFocus) order << next->objectName();
+        next = next->nextInFocusChain();
+    } while (next != start);
+    QCOMPARE(order, expected);
+}
+
+void tst_frm_main::focus_starts_on_first_line_check() {
+    QVERIFY(show_active(w()));
+    QCOMPARE(QApplication::focusWidget(), child(w(), "chk_title(0)"));
+    window_->hide();
+}
+
+void tst_frm_main::title_checks_interlock() {
+    auto* first_line = child<QCheckBox>(w(), "chk_title(0)");
+    auto* trim = child<QCheckBox>(w(), "chk_title(1)");
+    auto* title = child(w(), "txt_title");
+    first_line->setChecked(true);
+    QVERIFY(trim->isEnabled());
+    QVERIFY(!title->isEnabled());
+    trim->setChecked(true);
+    first_line->setChecked(false);
+    QVERIFY(!trim->isEnabled());
+    QVERIFY(trim->isChecked());  // keeps its mark while disabled
+    QVERIFY(title->isEnabled());
+}
+
+void tst_frm_main::unchecking_first_line_moves_focus_unless_loading() {
+    QVERIFY(show_active(w()));
+    auto* first_line = child<QCheckBox>(w(), "chk_title(0)");
+    auto* title = child(w(), "txt_title");
+    QTest::mouseClick(first_line, Qt::LeftButton, {}, QPoint(6, first_line->height() / 2));
+    QVERIFY(first_line->isChecked());
+    QCOMPARE(QApplication::focusWidget(), first_line);
+    QTest::keyClick(first_line, Qt::Key_Space);
+    QVERIFY(!first_line->isChecked());
+    QCOMPARE(QApplication::focusWidget(), title);
+
+    first_line->setFocus();
+    first_line->setChecked(true);
+    mod_main::is_loading = true;
+    first_line->setChecked(false);
+    mod_main::is_loading = false;
+    QCOMPARE(QApplication::focusWidget(), first_line);
+    window_->hide();
+}
+
+void tst_frm_main::html_mode_changes_only_the_marker_caption() {
+    auto* br = child<QRadioButton>(w(), "chk_br(0)");
+    auto* pre = child<QRadioButton>(w(), "chk_br(1)");
+    child<QRadioButton>(w(), "chk_htmlmode(1)")->click();
+    QCOMPARE(br->text(), QStringLiteral("<br />"));
+    QVERIFY(br->isChecked());
+    pre->click();
+    child<QRadioButton>(w(), "chk_htmlmode(0)")->click();
+    QCOMPARE(br->text(), QStringLiteral("<br>"));
+    QVERIFY(pre->isChecked());
+    QVERIFY(!br->isChecked());
+}
+
+void tst_frm_main::quit_asks_data() {
+    QTest::addColumn<bool>("close_box");
+    QTest::addColumn<prompt_answer>("answer");
+    QTest::newRow("button, no") << false << prompt_answer::no;
+    QTest::newRow("button, yes") << false << prompt_answer::yes;
+    QTest::newRow("close box, no") << true << prompt_answer::no;
+    QTest::newRow("close box, yes") << true << prompt_answer::yes;
+}
+
+void tst_frm_main::quit_asks() {
+    QFETCH(bool, close_box);
+    QFETCH(prompt_answer, answer);
+    QVERIFY(show_active(w()));
+    prompt_seam::answer_next(answer);
+    if (close_box) {
+        w()->close();
+    } else {
+        QTest::mouseClick(child(w(), "cmd_exit"), Qt::LeftButton);
+    }
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0], quit_text, prompt_kind::yes_no, quit_title);
+    const bool yes = answer == prompt_answer::yes;
+    QCOMPARE(w()->isVisible(), !yes);
+    QCOMPARE(saves_, yes ? 1 : 0);
+    window_->hide();
+}
+
+void tst_frm_main::label_over_check_box_lets_clicks_through() {
+    // Label1(1) spans the check box's indicator; a click there must reach the box.
+    QVERIFY(show_active(w()));
+    auto* first_line = child<QCheckBox>(w(), "chk_title(0)");
+    const QPoint on_indicator = first_line->mapTo(w(), QPoint(6, first_line->height() / 2));
+    QCOMPARE(w()->childAt(on_indicator), first_line);
+    QTest::mouseClick(w()->childAt(on_indicator), Qt::LeftButton, {},
+                      first_line->mapFrom(w(), on_indicator));
+    QVERIFY(first_line->isChecked());
+    window_->hide();
+}
+
+QTEST_MAIN(tst_frm_main)
+#include "tst_frm_main.moc"

@@ -1,0 +1,302 @@
+#include "ui/frm_main.h"
+
+#include "core/color_code.h"
+#include "core/convert.h"
+#include "ui/mod_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace norvale {
+
+namespace {
+
+const QString quit_text = QStringLiteral("ご利用ありがとうございました。終了してよろしいですか？");
+const QString quit_title = QStringLiteral("終了する？");
+
+// Fonts of the design, with Japanese fonts that Linux has after them.
+QFont proportional_font(qreal points) {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
+    font.setPointSizeF(points);
+    return font;
+}
+
+QFont monospace_font(qreal points) {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans Mono CJK JP")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(points);
+    return font;
+}
+
+template <class Widget>
+Widget* place(QWidget* parent, const QString& name, const QRect& rect) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(rect);
+    return widget;
+}
+
+QString indexed(const char* name, int index) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+// Plain labels lie beneath the other controls and let clicks through to them, as the
+// layout relies on (the title label covers the check box beside it).
+QLabel* caption_label(QWidget* parent, const QString& name, const QString& caption,
+                      const QRect& rect) {
+    auto* label = place<QLabel>(parent, name, rect);
+    label->setText(caption);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+}  // namespace
+
+frm_main::frm_main() {
+    setObjectName(QStringLiteral("frm_main"));
+    setWindowTitle(QStringLiteral("TEXT→HTMLの変換をしてみます"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(twips(4680), twips(6330));
+    setFont(proportional_font(9));
+
+    CommonDialog1.title = QStringLiteral("HTMLにしたいテキストファイルを選んでね");
+    CommonDialog1.filter = QStringLiteral("テキストファイル(*.txt) | *.txt");
+
+    create_controls();
+    connect_events();
+}
+
+frm_main::~frm_main() {
+    // The children go after this object's own part: none of their signals may reach it
+    // then (a focused colour box loses its focus as it is destroyed).
+    leave_check_armed = false;
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
+void frm_main::create_controls() {
+    // Labels first: siblings stack in creation order, and labels belong underneath.
+    Label1[1] = caption_label(this, indexed("Label1", 1), QStringLiteral("タイトル"),
+                              twips_rect(120, 120, 1935, 255));
+    Label1[2] = caption_label(this, indexed("Label1", 2), QStringLiteral("色設定"),
+                              twips_rect(120, 840, 1935, 255));
+    const QString color_titles[5] = {QStringLiteral("背景色"), QStringLiteral("テキスト色"),
+                                     QStringLiteral("リンク色"), QStringLiteral("既読リンク色"),
+                                     QStringLiteral("アクティブリンク色")};
+    const int title_widths[5] = {1215, 1455, 1215, 1215, 1455};
+    for (int i = 0; i < 5; ++i) {
+        lbl_color_title[i] = caption_label(this, indexed("lbl_color_title", i), color_titles[i],
+                                           twips_rect(360, 1200 + 360 * i, title_widths[i], 255));
+    }
+    Label1[3] = caption_label(this, indexed("Label1", 3), QStringLiteral("読み込みファイル"),
+                              twips_rect(120, 4320, 1935, 255));
+    Label1[4] = caption_label(this, indexed("Label1", 4), QStringLiteral("書き出しファイル"),
+                              twips_rect(120, 4920, 1935, 255));
+    Label2 = caption_label(this, QStringLiteral("Label2"), QStringLiteral("Ver. 1.1"),
+                           twips_rect(4200, 6120, 495, 255));
+    Label2->setFont(proportional_font(6.75));
+    set_label_colors(Label2, std::nullopt, system_gray_text);
+    Label2->setAutoFillBackground(false);
+
+    // Preview labels, with the colours of the design codes.
+    const QString previews[5] = {QString(), QStringLiteral("TEXT"), QStringLiteral("LINK"),
+                                 QStringLiteral("VLINK"), QStringLiteral("ALINK")};
+    const std::int32_t fores[5] = {system_window_text, 0x00330033, 0x00333300, 0x00666633,
+                                   0x00FFFF99};
+    for (int i = 0; i < 5; ++i) {
+        lbl_color[i] = place<click_label>(this, indexed("lbl_color", i),
+                                          twips_rect(2760, 1200 + 360 * i, 1815, 255));
+        lbl_color[i]->setText(previews[i]);
+        lbl_color[i]->setFrameStyle(QFrame::Box | QFrame::Plain);
+        lbl_color[i]->setAlignment(i == 0 ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
+        set_label_colors(lbl_color[i], 0x0099CCCC, fores[i]);
+    }
+
+    chk_title[0] = place<QCheckBox>(this, indexed("chk_title", 0), twips_rect(840, 120, 1455, 255));
+    chk_title[0]->setText(QStringLiteral("一行目を使う"));
+    txt_title = place<text_box_widget>(this, QStringLiteral("txt_title"),
+                                       twips_rect(840, 480, 3735, 270));
+    chk_title[1] = place<QCheckBox>(this, indexed("chk_title", 1), twips_rect(2400, 120, 2055, 255));
+    chk_title[1]->setText(QStringLiteral("余分な空白を削除する"));
+    chk_title[1]->setEnabled(false);
+
+    const QString codes[5] = {QStringLiteral("CCCC99"), QStringLiteral("330033"),
+                              QStringLiteral("003333"), QStringLiteral("336666"),
+                              QStringLiteral("99FFFF")};
+    for (int i = 0; i < 5; ++i) {
+        txt_color[i] = place<text_box_widget>(this, indexed("txt_color", i),
+                                              twips_rect(1920, 1200 + 360 * i, 735, 270));
+        txt_color[i]->setFont(monospace_font(9));
+        txt_color[i]->setText(codes[i]);
+    }
+
+    txt_text = place<text_box_widget>(this, QStringLiteral("txt_text"),
+                                      twips_rect(120, 4560, 3735, 270));
+    cmd_text = place<QPushButton>(this, QStringLiteral("cmd_text"), twips_rect(3960, 4560, 615, 255));
+    cmd_text->setText(QStringLiteral("参照..."));
+    txt_output = place<text_box_widget>(this, QStringLiteral("txt_output"),
+                                        twips_rect(120, 5160, 3735, 270));
+    cmd_exec = place<QPushButton>(this, QStringLiteral("cmd_exec"), twips_rect(480, 5640, 1695, 495));
+    cmd_exec->setText(QStringLiteral("変換を開始します"));
+    cmd_exit = place<QPushButton>(this, QStringLiteral("cmd_exit"), twips_rect(2400, 5640, 1695, 495));
+    cmd_exit->setText(QStringLiteral("終了します"));
+
+    // The option frames: no border, no caption; their labels go in first again.
+    Frame1 = place<QFrame>(this, QStringLiteral("Frame1"), twips_rect(0, 3000, 4335, 615));
+    Frame2 = place<QFrame>(this, QStringLiteral("Frame2"), twips_rect(0, 3600, 4335, 615));
+    Label1[0] = caption_label(Frame1, indexed("Label1", 0), QStringLiteral("テキストの改行の扱い"),
+                              twips_rect(120, 240, 1935, 255));
+    Label1[5] = caption_label(Frame2, indexed("Label1", 5), QStringLiteral("HTMLタイプ"),
+                              twips_rect(120, 240, 1935, 255));
+    chk_br[1] = place<QRadioButton>(Frame1, indexed("chk_br", 1), twips_rect(1920, 360, 975, 180));
+    chk_br[1]->setText(QStringLiteral("<pre>"));
+    chk_br[0] = place<QRadioButton>(Frame1, indexed("chk_br", 0), twips_rect(1920, 120, 975, 180));
+    chk_br[0]->setText(QStringLiteral("<br>"));
+    chk_br[0]->setChecked(true);
+    chk_htmlmode[1] = place<QRadioButton>(Frame2, indexed("chk_htmlmode", 1),
+                                          twips_rect(1920, 360, 1335, 255));
+    chk_htmlmode[1]->setText(QStringLiteral("XHTML 1.0"));
+    chk_htmlmode[0] = place<QRadioButton>(Frame2, indexed("chk_htmlmode", 0),
+                                          twips_rect(1920, 120, 1335, 255));
+    chk_htmlmode[0]->setText(QStringLiteral("HTML 4.01"));
+    chk_htmlmode[0]->setChecked(true);
+
+    const QList<QWidget*> tab_order = {
+        chk_title[0], txt_title,    chk_title[1], txt_color[0], txt_color[1], txt_color[2],
+        txt_color[3], txt_color[4], txt_text,     cmd_text,     txt_output,   cmd_exec,
+        cmd_exit,     chk_br[1],    chk_br[0],    chk_htmlmode[1], chk_htmlmode[0]};
+    for (qsizetype i = 1; i < tab_order.size(); ++i) setTabOrder(tab_order[i - 1], tab_order[i]);
+}
+
+void frm_main::connect_events() {
+    for (int i = 0; i < 2; ++i) {
+        connect(chk_title[i], &QCheckBox::toggled, this, [this, i] { chk_title_click(i); });
+        // An option button's Click is its becoming selected, not the partner's leaving.
+        connect(chk_htmlmode[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) chk_htmlmode_click(i);
+        });
+    }
+    for (int i = 0; i < 5; ++i) {
+        connect(txt_color[i], &text_box_widget::got_focus, this, [this, i] { txt_color_got_focus(i); });
+        connect(txt_color[i], &QLineEdit::textChanged, this, [this, i] { txt_color_change(i); });
+        connect(txt_color[i], &text_box_widget::lost_focus, this,
+                [this, i](Qt::FocusReason reason) { txt_color_lost_focus(i, reason); });
+        connect(lbl_color[i], &click_label::clicked, this, [this, i] { lbl_color_click(i); });
+    }
+    connect(cmd_text, &QPushButton::clicked, this, &frm_main::cmd_text_click);
+    connect(cmd_exec, &QPushButton::clicked, this, [this] { run_convert(*this); });
+    connect(cmd_exit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void frm_main::load() {
+    mod_main::is_loading = true;
+    leave_check_armed = true;
+    if (restore_settings) restore_settings(*this);
+    mod_main::is_loading = false;
+    chk_title[0]->setFocus();
+}
+
+void frm_main::chk_title_click(int index) {
+    if (index != 0) return;
+    const bool from_first_line = chk_title[0]->isChecked();
+    chk_title[1]->setEnabled(from_first_line);
+    txt_title->setEnabled(!from_first_line);
+    if (!from_first_line && !mod_main::is_loading) txt_title->setFocus(Qt::OtherFocusReason);
+}
+
+void frm_main::chk_htmlmode_click(int index) {
+    chk_br[0]->setText(index == 0 ? QStringLiteral("<br>") : QStringLiteral("<br />"));
+}
+
+void frm_main::closeEvent(QCloseEvent* event) {
+    if (prompt(quit_text, prompt_kind::yes_no, quit_title) != prompt_answer::yes) {
+        event->ignore();
+        return;
+    }
+    if (save_settings) save_settings(*this);
+    event->accept();
+}
+
+namespace {
+QLineEdit* box_of(text_box box, QLineEdit* title, QLineEdit* input, QLineEdit* output) {
+    switch (box) {
+        case text_box::title:
+            return title;
+        case text_box::input:
+            return input;
+        case text_box::output:
+            return output;
+    }
+    return title;
+}
+}  // namespace
+
+QString frm_main::text(text_box box) const {
+    return box_of(box, txt_title, txt_text, txt_output)->text();
+}
+
+void frm_main::set_text(text_box box, const QString& text) {
+    box_of(box, txt_title, txt_text, txt_output)->setText(text);
+}
+
+bool frm_main::is_title_box_enabled() const { return txt_title->isEnabled(); }
+
+void frm_main::focus(text_box box) {
+    box_of(box, txt_title, txt_text, txt_output)->setFocus(Qt::OtherFocusReason);
+}
+
+QString frm_main::color_text(int index) const { return txt_color[index]->text(); }
+void frm_main::set_color_text(int index, const QString& text) { txt_color[index]->setText(text); }
+void frm_main::focus_color(int index) { txt_color[index]->setFocus(Qt::OtherFocusReason); }
+
+void frm_main::set_label_back_color(int index, std::int32_t value) {
+    set_label_colors(lbl_color[index], value, std::nullopt);
+}
+
+void frm_main::set_label_fore_color(int index, std::int32_t value) {
+    set_label_colors(lbl_color[index], std::nullopt, value);
+}
+
+bool frm_main::title_from_first_line() const { return chk_title[0]->isChecked(); }
+bool frm_main::trim_title() const { return chk_title[1]->isChecked(); }
+
+void frm_main::set_title_checks(bool from_first_line, bool trim) {
+    chk_title[0]->setChecked(from_first_line);
+    chk_title[1]->setChecked(trim);
+}
+
+bool frm_main::break_markers_selected() const { return chk_br[0]->isChecked(); }
+void frm_main::select_break_markers(bool markers) { chk_br[markers ? 0 : 1]->setChecked(true); }
+bool frm_main::html401_selected() const { return chk_htmlmode[0]->isChecked(); }
+void frm_main::select_html401(bool html401) { chk_htmlmode[html401 ? 0 : 1]->setChecked(true); }
+void frm_main::set_break_marker_caption(const QString& caption) { chk_br[0]->setText(caption); }
+
+QString frm_main::dialog_initial_folder() const { return CommonDialog1.initial_folder; }
+void frm_main::set_dialog_initial_folder(const QString& folder) {
+    CommonDialog1.initial_folder = folder;
+}
+
+void frm_main::set_busy(bool busy) {
+    if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+prompt_answer frm_main::prompt(const QString& text, prompt_kind kind, const QString& title) {
+    return show_prompt(this, text, kind, title);
+}
+
+}  // namespace norvale

@@ -1,0 +1,103 @@
+// The main window: every option of a conversion lives in its controls.
+#pragma once
+
+#include "core/main_window_view.h"
+#include "ui/toolkit.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace norvale {
+
+class frm_main : public QWidget, public main_window_view {
+    Q_OBJECT
+public:
+    frm_main();
+    ~frm_main() override;
+
+    // Filled by the program's entry, which knows the settings file and the palette.
+    std::function<void(frm_main&)> restore_settings;  // during Load
+    std::function<void(frm_main&)> save_settings;     // during Unload
+    std::function<void(frm_main&)> open_color_picker; // after a preview label's click
+
+    // Load: restores the settings while is_loading holds, then puts the focus on the
+    // first control. Call once, before the window is shown.
+    void load();
+
+    // main_window_view
+    QString text(text_box box) const override;
+    void set_text(text_box box, const QString& text) override;
+    bool is_title_box_enabled() const override;
+    void focus(text_box box) override;
+    QString color_text(int index) const override;
+    void set_color_text(int index, const QString& text) override;
+    void focus_color(int index) override;
+    void set_label_back_color(int index, std::int32_t value) override;
+    void set_label_fore_color(int index, std::int32_t value) override;
+    bool title_from_first_line() const override;
+    bool trim_title() const override;
+    void set_title_checks(bool from_first_line, bool trim) override;
+    bool break_markers_selected() const override;
+    void select_break_markers(bool markers) override;
+    bool html401_selected() const override;
+    void select_html401(bool html401) override;
+    void set_break_marker_caption(const QString& caption) override;
+    QString dialog_initial_folder() const override;
+    void set_dialog_initial_folder(const QString& folder) override;
+    void set_busy(bool busy) override;
+    prompt_answer prompt(const QString& text, prompt_kind kind,
+                         const QString& title = {}) override;
+
+    const open_file_dialog& common_dialog() const { return CommonDialog1; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void create_controls();
+    void connect_events();
+
+    // Interlocks.
+    void chk_title_click(int index);
+    void chk_htmlmode_click(int index);
+
+    // Colour boxes.
+    void txt_color_got_focus(int index);
+    void txt_color_change(int index);
+    void txt_color_lost_focus(int index, Qt::FocusReason reason);
+    void apply_preview(int index, std::int32_t value);
+    void lbl_color_click(int index);
+
+    // File selection.
+    void cmd_text_click();
+
+    std::array<QLabel*, 6> Label1{};
+    QLabel* Label2 = nullptr;
+    std::array<QCheckBox*, 2> chk_title{};
+    text_box_widget* txt_title = nullptr;
+    std::array<QLabel*, 5> lbl_color_title{};
+    std::array<text_box_widget*, 5> txt_color{};
+    std::array<click_label*, 5> lbl_color{};
+    text_box_widget* txt_text = nullptr;
+    QPushButton* cmd_text = nullptr;
+    text_box_widget* txt_output = nullptr;
+    QPushButton* cmd_exec = nullptr;
+    QPushButton* cmd_exit = nullptr;
+    QFrame* Frame1 = nullptr;
+    QFrame* Frame2 = nullptr;
+    std::array<QRadioButton*, 2> chk_br{};
+    std::array<QRadioButton*, 2> chk_htmlmode{};
+    open_file_dialog CommonDialog1;
+
+    QString focus_color_code;        // what a colour box held when it got the focus
+    bool leave_check_armed = false;  // the colour boxes' leave check runs only while set
+};
+
+}  // namespace norvale

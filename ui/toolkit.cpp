@@ -1,0 +1,182 @@
+#include "ui/toolkit.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPalette>
+#include <deque>
+
+namespace norvale {
+
+QRect twips_rect(int left, int top, int width, int height) {
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+QColor to_qcolor(std::int32_t value) {
+    if (value == system_window_text) return QApplication::palette().color(QPalette::WindowText);
+    if (value == system_gray_text) {
+        return QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    }
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+namespace {
+
+struct prompt_seam_state {
+    bool active = false;
+    std::deque<prompt_answer> answers;
+    std::function<void()> before_answer;
+    QList<shown_prompt> shown;
+    qsizetype unanswered = 0;
+};
+prompt_seam_state& prompts() {
+    static prompt_seam_state state;
+    return state;
+}
+
+struct file_dialog_seam_state {
+    bool active = false;
+    std::deque<std::optional<QString>> answers;
+    QList<open_file_dialog> shown;
+};
+file_dialog_seam_state& file_dialogs() {
+    static file_dialog_seam_state state;
+    return state;
+}
+
+}  // namespace
+
+prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
+                          const QString& title) {
+    const QString caption = title.isEmpty() ? program_title : title;
+    auto& seam = prompts();
+    if (seam.active) {
+        seam.shown.append({text, kind, caption});
+        if (auto action = std::exchange(seam.before_answer, nullptr)) action();
+        if (kind == prompt_kind::ok_only) return prompt_answer::ok;
+        if (seam.answers.empty()) {
+            ++seam.unanswered;
+            return prompt_answer::no;
+        }
+        const prompt_answer answer = seam.answers.front();
+        seam.answers.pop_front();
+        return answer;
+    }
+    if (kind == prompt_kind::ok_only) {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+        return prompt_answer::ok;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? prompt_answer::yes : prompt_answer::no;
+}
+
+namespace prompt_seam {
+void begin() {
+    prompts() = prompt_seam_state{};
+    prompts().active = true;
+}
+void end() { prompts() = prompt_seam_state{}; }
+void answer_next(prompt_answer answer) { prompts().answers.push_back(answer); }
+void on_next_prompt(std::function<void()> action) { prompts().before_answer = std::move(action); }
+QList<shown_prompt> take_shown() { return std::exchange(prompts().shown, {}); }
+qsizetype unused_answers() { return qsizetype(prompts().answers.size()); }
+qsizetype unanswered() { return prompts().unanswered; }
+}  // namespace prompt_seam
+
+QString qt_name_filter(const QString& filter) {
+    const qsizetype bar = filter.indexOf(u'|');
+    if (bar < 0) return filter.trimmed();
+    const QString description = filter.left(bar).trimmed();
+    const QString pattern = filter.mid(bar + 1).trimmed();
+    if (description.contains(u'(' + pattern + u')')) return description;
+    return description + QStringLiteral(" (") + pattern + u')';
+}
+
+bool show_open(QWidget* parent, open_file_dialog& dialog) {
+    auto& seam = file_dialogs();
+    std::optional<QString> chosen;
+    if (seam.active) {
+        seam.shown.append(dialog);
+        if (!seam.answers.empty()) {
+            chosen = seam.answers.front();
+            seam.answers.pop_front();
+        }
+    } else {
+        QFileDialog box(parent, dialog.title);
+        box.setFileMode(QFileDialog::ExistingFile);
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        box.setNameFilter(qt_name_filter(dialog.filter));
+        // The initial folder may name a file (the previous choice): open in its folder
+        // with that file selected.
+        const QFileInfo start(dialog.initial_folder);
+        if (start.isFile()) {
+            box.setDirectory(start.absolutePath());
+            box.selectFile(start.fileName());
+        } else if (!dialog.initial_folder.isEmpty()) {
+            box.setDirectory(dialog.initial_folder);
+        }
+        if (box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty()) {
+            chosen = QDir::toNativeSeparators(box.selectedFiles().constFirst());
+        }
+    }
+    if (!chosen) return false;
+    dialog.file_name = *chosen;
+    return true;
+}
+
+namespace file_dialog_seam {
+void begin() {
+    file_dialogs() = file_dialog_seam_state{};
+    file_dialogs().active = true;
+}
+void end() { file_dialogs() = file_dialog_seam_state{}; }
+void choose_next(std::optional<QString> path) { file_dialogs().answers.push_back(std::move(path)); }
+QList<open_file_dialog> take_shown() { return std::exchange(file_dialogs().shown, {}); }
+qsizetype unused_answers() { return qsizetype(file_dialogs().answers.size()); }
+}  // namespace file_dialog_seam
+
+namespace {
+bool is_move_between_controls(Qt::FocusReason reason) {
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+}  // namespace
+
+void text_box_widget::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (is_move_between_controls(event->reason())) emit got_focus(event->reason());
+}
+
+void text_box_widget::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (is_move_between_controls(event->reason())) emit lost_focus(event->reason());
+}
+
+void click_label::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    emit mouse_down();
+    event->accept();
+}
+
+void click_label::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    event->accept();
+    if (click) emit clicked();
+}
+
+void set_label_colors(QLabel* label, std::optional<std::int32_t> back,
+                      std::optional<std::int32_t> fore) {
+    QPalette palette = label->palette();
+    if (back) palette.setColor(QPalette::Window, to_qcolor(*back));
+    if (fore) palette.setColor(QPalette::WindowText, to_qcolor(*fore));
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+}
+
+}  // namespace norvale

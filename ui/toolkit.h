@@ -1,0 +1,121 @@
+// The window toolkit as the rest of the program sees it: twips, colour values, message
+// prompts, the file-open dialog and the focus moves that count as leaving a control.
+// Prompts and the file dialog have test seams; the real boxes are the default.
+#pragma once
+
+#include "core/main_window_view.h"
+
+#include <QColor>
+#include <QLineEdit>
+#include <QLabel>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace norvale {
+
+inline const QString program_title = QStringLiteral("norvale");
+
+// Twips to device-independent pixels: 1440 twips an inch, 96 pixels an inch.
+constexpr int twips(int t) { return t / 15; }
+QRect twips_rect(int left, int top, int width, int height);
+
+// A colour value (0x00BBGGRR), or a system colour (top bit set) from the palette.
+QColor to_qcolor(std::int32_t value);
+inline constexpr std::int32_t system_window_text = std::int32_t(0x80000008u);
+inline constexpr std::int32_t system_gray_text = std::int32_t(0x80000011u);
+
+// A modal message box: OK without icon, or Yes and No with the question icon. An empty
+// title shows the program's title.
+prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
+                          const QString& title = {});
+
+struct shown_prompt {
+    QString text;
+    prompt_kind kind;
+    QString title;
+};
+
+// Test seam: while active, prompts are recorded and answered from a queue instead of
+// being shown. OK-only prompts are answered OK; a Yes/No prompt takes the next queued
+// answer, or No, counted as unanswered, when there is none.
+namespace prompt_seam {
+void begin();
+void end();
+void answer_next(prompt_answer answer);
+// Runs just before the next queued answer is given, while the prompt is "up".
+void on_next_prompt(std::function<void()> action);
+QList<shown_prompt> take_shown();
+qsizetype unused_answers();
+qsizetype unanswered();
+}  // namespace prompt_seam
+
+// The window's file-open dialog and what it keeps between uses.
+struct open_file_dialog {
+    QString title;
+    QString filter;  // "description | pattern"
+    QString initial_folder;
+    QString file_name;
+};
+
+// Shows the dialog modally; on a choice file_name becomes the chosen file's full path,
+// on cancel it stays as it was. True when a file was chosen.
+bool show_open(QWidget* parent, open_file_dialog& dialog);
+
+// The filter in the form Qt's dialog reads: "テキストファイル(*.txt) | *.txt" gives
+// "テキストファイル(*.txt)".
+QString qt_name_filter(const QString& filter);
+
+// Test seam for the file-open dialog: the next answers, a path or a cancel (nullopt).
+namespace file_dialog_seam {
+void begin();
+void end();
+void choose_next(std::optional<QString> path);
+QList<open_file_dialog> take_shown();  // the dialog as it was when shown
+qsizetype unused_answers();
+}  // namespace file_dialog_seam
+
+// A text box that reports GotFocus and LostFocus for moves between controls only: a
+// window losing or regaining activation (a prompt, the palette, another program) and
+// popups are neither.
+class text_box_widget : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+signals:
+    void got_focus(Qt::FocusReason reason);
+    void lost_focus(Qt::FocusReason reason);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A label that reports presses of any mouse button (MouseDown) and left clicks.
+class click_label : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void mouse_down();
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// Gives a label the colours of a preview: background and text as colour values.
+void set_label_colors(QLabel* label, std::optional<std::int32_t> back,
+                      std::optional<std::int32_t> fore);
+
+}  // namespace norvale
