@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Starts the built program under Xvfb and uses it as a person would: types the input
+# and output paths, picks a background colour from the palette, converts, answers the
+# prompts from the keyboard and quits with Yes. Then checks the page's bytes and the
+# settings file left beside the program.
+#   convert_as_a_person.sh PATH_TO_NORVALE
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+program=$1
+source "$here/tools/xsession"
+xsession_start
+
+work=$(mktemp -d /tmp/norvale-e2e-XXXXXX)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+  xsession_stop
+}
+trap cleanup EXIT
+
+fail() {
+  echo "e2e: $*" >&2
+  import -window root "$work/../norvale-e2e-failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# Waits until the active window's title is $1 (a prompt or dialog has come up).
+wait_active() {
+  for _ in $(seq 200); do
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "no active window named '$1' (active: $(xdotool getactivewindow getwindowname 2>/dev/null || echo none))"
+}
+
+# Clicks at twips (x, y) inside window $1's client area.
+click_twips() {
+  xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1
+  sleep 0.15
+}
+
+mkdir -p "$work/bin" "$work/docs"
+cp "$program" "$work/bin/norvale"
+printf 'First line\r\n\r\nA & B <i>x</i>\r\n' >"$work/docs/memo.txt"
+
+"$work/bin/norvale" &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
+  fail "the main window did not appear"
+wait_active 'TEXT→HTMLの変換をしてみます'
+
+# The input path, then the output path, typed into their boxes.
+click_twips "$win" 1000 4680
+xdotool type --delay 15 "$work/docs/memo.txt"
+click_twips "$win" 1000 5280
+xdotool type --delay 15 "$work/docs/page.htm"
+
+# The background preview opens the palette; white is the last swatch, bottom right.
+click_twips "$win" 3600 1320
+wait_active '色選択しましょう'
+dialog=$(xdotool getactivewindow)
+click_twips "$dialog" 4800 3120
+click_twips "$dialog" 1500 3720
+wait_active 'TEXT→HTMLの変換をしてみます'
+
+click_twips "$win" 1300 5880
+wait_active 'norvale'
+xdotool key Return
+wait_active 'TEXT→HTMLの変換をしてみます'
+
+click_twips "$win" 3200 5880
+wait_active '終了する？'
+xdotool key y
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after Yes"
+wait "$pid" || fail "the program ended with a failure"
+pid=""
+
+printf '%s\r\n' \
+  '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN" "http://www.w3.org/TR/html4/loose.dtd">' \
+  '<html lang="ja">' \
+  '<head><meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">' \
+  '<title></title>' \
+  '<meta name="GENERATOR" content="velmarch">' \
+  '</head>' \
+  '<body bgcolor="#FFFFFF" text="#330033" link="#003333" vlink="#336666" alink="#99FFFF">' \
+  'First line<br>' '<br>' 'A & B <i>x</i><br>' \
+  '</body>' '</html>' >"$work/expected.htm"
+cmp "$work/docs/page.htm" "$work/expected.htm" || fail "the page differs from the expected bytes"
+
+[ -f "$work/bin/norvale.ini" ] || fail "no settings file beside the program"
+grep -q "$(printf '%s' "$work/docs/")" "$work/bin/norvale.ini" || fail "the settings file lacks the folder"
+echo "e2e: page and settings as expected"
