@@ -49,12 +49,15 @@ template <class Prepare>
 std::optional<file_error> open_output(QSaveFile& file, file_role role, Prepare&& prepare_in_place) {
     const QString path = file.fileName();
     if (path.isEmpty()) return output_open_error(path, role);
-    if (file.open(QIODevice::WriteOnly)) return std::nullopt;
+    // Unbuffered: a short write must show at the call. Qt's own buffer would hand it to
+    // commit(), which then renames a truncated file into place (Qt 6.4).
+    constexpr auto mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (file.open(mode)) return std::nullopt;
     const QFileInfo target(path);
     if (!target.isFile() || !target.isWritable()) return output_open_error(path, role);
     if (!prepare_in_place()) return output_open_error(path, role);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return output_open_error(path, role);
+    if (!file.open(mode)) return output_open_error(path, role);
     return std::nullopt;
 }
 

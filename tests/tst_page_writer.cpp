@@ -55,6 +55,7 @@ private slots:
     void chunks_split_anywhere_give_the_same_lines();
     void same_file_in_and_out_replaces_the_text();
     void longer_old_output_leaves_no_tail();
+    void write_failure_leaves_old_output_intact_data();
     void write_failure_leaves_old_output_intact();
     void output_that_cannot_be_created_data();
     void output_that_cannot_be_created();
@@ -159,15 +160,24 @@ void tst_page_writer::longer_old_output_leaves_no_tail() {
     QVERIFY(page.endsWith("x<br>\r\n</body>\r\n</html>\r\n"));
 }
 
+void tst_page_writer::write_failure_leaves_old_output_intact_data() {
+    QTest::addColumn<int>("input_size");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("large page") << 256 * 1024 << 64 * 1024;
+    QTest::newRow("page smaller than a write buffer") << 1 << 100;
+}
+
 void tst_page_writer::write_failure_leaves_old_output_intact() {
+    QFETCH(int, input_size);
+    QFETCH(int, limit);
     // A file-size limit makes the write fail for real, even for root.
-    write_file(path("in.txt"), QByteArray(256 * 1024, 'a'));
+    write_file(path("in.txt"), QByteArray(input_size, 'a'));
     write_file(path("out.htm"), "old page");
     rlimit old_limit{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old_limit;
-    small.rlim_cur = 64 * 1024;
+    small.rlim_cur = limit;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto error = write_page(path("in.txt"), path("out.htm"), html_version::html401,
                                   break_kind::markers, design_colors, "");

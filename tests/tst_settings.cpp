@@ -1,0 +1,296 @@
+#include "app/program.h"
+#include "core/convert.h"
+#include "core/cp932.h"
+#include "gui_fixture.h"
+#include "settings/settings_file.h"
+#include "ui/frm_main.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace norvale;
+using namespace norvale::testing;
+
+namespace {
+
+QByteArray file_of(const QStringList& records) {
+    QByteArray bytes;
+    for (const QString& r : records) bytes += encode_cp932_html(r) + "\r\n";
+    return bytes;
+}
+
+const QStringList design_records = {
+    "改行モード:0;",    "タイトルモード:0;",     "前回使用タイトル:;",
+    "背景色:CCCC99;",   "テキスト色:330033;",    "リンク色:003333;",
+    "既読リンク色:336666;", "アクティブリンク色:99FFFF;", "HTMLモード:0;",
+    "前回使用テキストファイル所在パス:;"};
+
+QStringList with_record(int n, const QString& record) {
+    QStringList r = design_records;
+    r[n - 1] = record;
+    return r;
+}
+
+QString program_folder() { return QCoreApplication::applicationDirPath() + "/"; }
+
+}  // namespace
+
+class tst_settings : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void design_values_write_exact_bytes();
+    void changed_values_survive_a_restart();
+    void records_restore_data();
+    void records_restore();
+    void missing_file_keeps_design_values();
+    void damaged_files_never_stop_the_start_data();
+    void damaged_files_never_stop_the_start();
+    void quit_with_no_writes_nothing();
+    void failed_save_is_reported_and_the_program_ends();
+
+private:
+    // Starts the program's window as at start-up, reading the settings file.
+    frm_main* start();
+    // What the settings file concerns, as the window stands.
+    QVariantMap state(frm_main* w);
+    QString ini() const { return dir_->filePath("norvale.ini"); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::vector<std::unique_ptr<frm_main>> windows_;
+};
+
+void tst_settings::init() {
+    prompt_seam::begin();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void tst_settings::cleanup() {
+    windows_.clear();
+    verify_prompts_settled();
+    prompt_seam::end();
+    verify_no_window_left();
+}
+
+frm_main* tst_settings::start() {
+    windows_.push_back(std::make_unique<frm_main>());
+    frm_main* w = windows_.back().get();
+    connect_program(*w, ini());
+    w->load();
+    return w;
+}
+
+QVariantMap tst_settings::state(frm_main* w) {
+    QVariantMap s;
+    s["br"] = w->break_markers_selected();
+    s["br caption"] = child<QRadioButton>(w, "chk_br(0)")->text();
+    s["title mode"] = QString("%1%2").arg(w->title_from_first_line()).arg(w->trim_title());
+    s["title"] = w->text(text_box::title);
+    s["title enabled"] = w->is_title_box_enabled();
+    s["html401"] = w->html401_selected();
+    s["folder"] = w->dialog_initial_folder();
+    for (int i = 0; i < 5; ++i) {
+        s[QString("color %1").arg(i)] = w->color_text(i);
+        QWidget* label = child(w, QString("lbl_color(%1)").arg(i));
+        s[QString("back %1").arg(i)] = back_color(label);
+        if (i > 0) s[QString("fore %1").arg(i)] = fore_color(label);
+    }
+    return s;
+}
+
+void tst_settings::design_values_write_exact_bytes() {
+    frm_main* w = start();
+    QVERIFY(!write_settings(*w, ini()));
+    QCOMPARE(read_file(ini()), file_of(design_records));
+    QVERIFY(!read_file(ini()).startsWith("\xEF\xBB\xBF"));
+    QVariantMap design = state(w);
+    design["folder"] = program_folder();  // an empty folder record means the program's
+    QCOMPARE(state(start()), design);
+}
+
+void tst_settings::changed_values_survive_a_restart() {
+    frm_main* w = start();
+    w->select_break_markers(false);
+    w->select_html401(false);
+    w->set_text(text_box::title, "題名, \"quoted\", é");  // commas must not split records
+    w->set_title_checks(true, true);
+    w->set_title_checks(false, true);  // mode 0 so that the title is stored and restored
+    const QString codes[5] = {"ffcc00", "000000", "FFFFFF", "123456", "abcdef"};
+    for (int i = 0; i < 5; ++i) w->set_color_text(i, codes[i]);
+    w->set_text(text_box::input, dir_->filePath("a, b/memo.txt"));
+    QVERIFY(!write_settings(*w, ini()));
+
+    frm_main* again = start();
+    QVariantMap expected = state(w);
+    expected["title"] = "題名, \"quoted\", &#233;";  // stored as the page would show it
+    expected["folder"] = dir_->filePath("a, b/");
+    expected["title mode"] = "00";  // mode 0 stores no trim mark
+    QCOMPARE(state(again), expected);
+}
+
+void tst_settings::records_restore_data() {
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QVariantMap>("changes");  // from the design values
+    const int ccff00 = 0x0000FFCC;
+    QTest::newRow("pre") << with_record(1, "改行モード:1;") << QVariantMap{{"br", false}};
+    QTest::newRow("unknown break mode") << with_record(1, "改行モード:7;") << QVariantMap{};
+    QTest::newRow("no colon reads from the start") << with_record(1, "1;")
+                                                   << QVariantMap{{"br", false}};
+    QTest::newRow("title mode 1")
+        << with_record(2, "タイトルモード:1;")
+        << QVariantMap{{"title mode", "10"}, {"title enabled", false}};
+    QTest::newRow("title mode 2")
+        << with_record(2, "タイトルモード:2;")
+        << QVariantMap{{"title mode", "11"}, {"title enabled", false}};
+    QTest::newRow("unknown title mode") << with_record(2, "タイトルモード:3;") << QVariantMap{};
+    QStringList title0 = with_record(3, "前回使用タイトル:メモ, 一;");
+    QTest::newRow("title with mode 0") << title0 << QVariantMap{{"title", "メモ, 一"}};
+    QStringList title1 = title0;
+    title1[1] = "タイトルモード:1;";
+    QTest::newRow("title ignored with mode 1")
+        << title1 << QVariantMap{{"title mode", "10"}, {"title enabled", false}};
+    QTest::newRow("title without semicolon loses its last character")
+        << with_record(3, "前回使用タイトル:abc") << QVariantMap{{"title", "ab"}};
+    QTest::newRow("title with nothing after its colon")
+        << with_record(3, "前回使用タイトル:") << QVariantMap{};
+    QTest::newRow("lower-case background recolours all five")
+        << with_record(4, "背景色:ccff00;")
+        << QVariantMap{{"color 0", "ccff00"}, {"back 0", ccff00}, {"back 1", ccff00},
+                       {"back 2", ccff00}, {"back 3", ccff00}, {"back 4", ccff00}};
+    QTest::newRow("short code reaches into the semicolon") << with_record(5, "テキスト色:FFF;")
+                                                           << QVariantMap{};
+    QTest::newRow("empty code") << with_record(5, "テキスト色:;") << QVariantMap{};
+    QTest::newRow("long code restored to its first six")
+        << with_record(6, "リンク色:12345678;")
+        << QVariantMap{{"color 2", "123456"}, {"fore 2", 0x563412}};
+    QTest::newRow("short code without semicolon")
+        << with_record(7, "既読リンク色:FFF")
+        << QVariantMap{{"color 3", "FFFFF"}, {"fore 3", 0x0FFFFF}};
+    QTest::newRow("non-hex code") << with_record(8, "アクティブリンク色:GG0000;")
+                                  << QVariantMap{};
+    QTest::newRow("xhtml sets the marker caption")
+        << with_record(9, "HTMLモード:1;")
+        << QVariantMap{{"html401", false}, {"br caption", "<br />"}};
+    QTest::newRow("unknown html mode") << with_record(9, "HTMLモード:2;") << QVariantMap{};
+    QTest::newRow("folder") << with_record(10, "前回使用テキストファイル所在パス:/d, e/;")
+                            << QVariantMap{{"folder", "/d, e/"}};
+    QTest::newRow("records past ten are ignored")
+        << design_records + QStringList{"改行モード:1;", "HTMLモード:1;"} << QVariantMap{};
+    QTest::newRow("fewer than ten records") << QStringList{"改行モード:1;", "タイトルモード:1;"}
+                                            << QVariantMap{{"br", false},
+                                                           {"title mode", "10"},
+                                                           {"title enabled", false}};
+    QTest::newRow("leading blank is part of the value") << with_record(1, " 改行モード:1;")
+                                                        << QVariantMap{{"br", false}};
+}
+
+void tst_settings::records_restore() {
+    QFETCH(QStringList, records);
+    QFETCH(QVariantMap, changes);
+    QVariantMap expected = state(start());  // design values, no file yet
+    if (records.size() >= 10) expected["folder"] = program_folder();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        QVERIFY2(expected.contains(it.key()), qPrintable(it.key()));
+        expected[it.key()] = it.value();
+    }
+    write_file(ini(), file_of(records));
+    const QVariantMap restored = state(start());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(restored[it.key()] == it.value(),
+                 qPrintable(QString("%1: %2, expected %3")
+                                .arg(it.key(), restored[it.key()].toString(),
+                                     it.value().toString())));
+    }
+}
+
+void tst_settings::missing_file_keeps_design_values() {
+    const QVariantMap design = state(start());
+    QVERIFY(!QFile::exists(ini()));
+    QCOMPARE(state(start()), design);
+    QCOMPARE(state(start())["folder"], QString());
+}
+
+
+void tst_settings::damaged_files_never_stop_the_start_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray noise(4096, 0);
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 256);
+    QTest::newRow("random bytes") << noise;
+    QTest::newRow("invalid code page 932") << QByteArray("\xFF\xFE\x81\r\n\x81:\xFC;\r\n");
+    QTest::newRow("no colons, no breaks") << QByteArray(6 << 20, 'x');
+    QTest::newRow("only line breaks") << QByteArray(100000, '\n');
+    QTest::newRow("nul bytes") << QByteArray(64, '\0');
+}
+
+void tst_settings::damaged_files_never_stop_the_start() {
+    QFETCH(QByteArray, bytes);
+    write_file(ini(), bytes);
+    frm_main* w = start();
+    // Whatever the records held, the window is usable and converts.
+    QVERIFY(w->color_text(0).size() <= 6);
+    write_file(dir_->filePath("in.txt"), "x");
+    w->set_text(text_box::input, dir_->filePath("in.txt"));
+    w->set_text(text_box::output, dir_->filePath("out.htm"));
+    for (int i = 0; i < 5; ++i) w->set_color_text(i, "000000");
+    run_convert(*w);
+    QCOMPARE(prompt_seam::take_shown().size(), 1);
+    QVERIFY(QFile::exists(dir_->filePath("out.htm")));
+}
+
+void tst_settings::quit_with_no_writes_nothing() {
+    write_file(ini(), "old");
+    frm_main* w = start();
+    QVERIFY(show_active(w));
+    prompt_seam::answer_next(prompt_answer::no);
+    w->close();
+    QCOMPARE(prompt_seam::take_shown().size(), 1);
+    QVERIFY(w->isVisible());
+    QCOMPARE(read_file(ini()), QByteArray("old"));
+    prompt_seam::answer_next(prompt_answer::yes);
+    w->close();
+    QCOMPARE(prompt_seam::take_shown().size(), 1);
+    QCOMPARE(read_file(ini()), file_of(design_records));
+}
+
+void tst_settings::failed_save_is_reported_and_the_program_ends() {
+    // A file-size limit makes the save fail for real, even for root.
+    const QByteArray old = "改行モード:1;\r\n";
+    write_file(ini(), old);
+    frm_main* w = start();
+    QVERIFY(show_active(w));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    prompt_seam::answer_next(prompt_answer::yes);
+    w->close();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 2);
+    NORVALE_CHECK_PROMPT(shown[1],
+                         "設定ファイル「" + ini() +
+                             "」を保存できませんでした。\r\n"
+                             "ディスクの空きが足りないか、書き込みの途中で失敗しました。\r\n"
+                             "元のファイルはそのまま残っています。",
+                         prompt_kind::ok_only, program_title);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(read_file(ini()), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"norvale.ini"});
+}
+
+QTEST_MAIN(tst_settings)
+#include "tst_settings.moc"
