@@ -64,6 +64,17 @@ click_twips "$dialog" 4800 3120
 click_twips "$dialog" 1500 3720
 wait_active 'TEXT→HTMLの変換をしてみます'
 
+# A bad text colour: leaving the box for the Convert button asks first, and that
+# click goes to the prompt, not to the button. Yes brings the old code back.
+click_twips "$win" 2200 1680
+xdotool key ctrl+a
+xdotool type --delay 15 "12345"
+click_twips "$win" 1300 5880
+wait_active '色ダメ'
+xdotool key y
+wait_active 'TEXT→HTMLの変換をしてみます'
+[ -e "$work/docs/page.htm" ] && fail "the click that left the bad box converted as well"
+
 click_twips "$win" 1300 5880
 wait_active 'norvale'
 xdotool key Return
