@@ -50,6 +50,7 @@ private slots:
 
     void design_values_write_exact_bytes();
     void changed_values_survive_a_restart();
+    void folder_the_code_page_cannot_spell_is_stored_empty();
     void records_restore_data();
     void records_restore();
     void missing_file_keeps_design_values();
@@ -136,6 +137,16 @@ void tst_settings::changed_values_survive_a_restart() {
     expected["folder"] = dir_->filePath("a, b/");
     expected["title mode"] = "00";  // mode 0 stores no trim mark
     QCOMPARE(state(again), expected);
+}
+
+void tst_settings::folder_the_code_page_cannot_spell_is_stored_empty() {
+    frm_main* w = start();
+    w->set_text(text_box::input, "/home/José/memo.txt");
+    const QByteArray text = settings_text(*w);
+    QVERIFY(text.endsWith(encode_cp932_html("前回使用テキストファイル所在パス:;") + "\r\n"));
+    w->set_text(text_box::input, "/home/文書/memo.txt");
+    QVERIFY(settings_text(*w).endsWith(
+        encode_cp932_html("前回使用テキストファイル所在パス:/home/文書/;") + "\r\n"));
 }
 
 void tst_settings::records_restore_data() {
