@@ -12,9 +12,9 @@ namespace norvale {
 
 void connect_program(frm_main& window, const QString& settings_path) {
     window.restore_settings = [settings_path](frm_main& w) {
-        read_settings(w, settings_path,
-                      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) +
-                          QDir::separator());
+        read_settings(
+            w, settings_path,
+            QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator());
     };
     // The user asked to quit: a file that cannot be saved is reported, and the
     // program ends all the same.

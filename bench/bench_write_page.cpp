@@ -6,6 +6,7 @@
 
 #include "core/page_writer.h"
 
+#include <sys/resource.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
-#include <sys/resource.h>
 
 using namespace norvale;
 

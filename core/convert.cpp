@@ -45,8 +45,7 @@ QString file_error_text(const file_error& error) {
             why = QStringLiteral("ディスクの空きが足りないか、書き込みの途中で失敗しました。");
             break;
     }
-    QString tail = input ? QString()
-                         : QStringLiteral("\r\n元のファイルはそのまま残っています。");
+    QString tail = input ? QString() : QStringLiteral("\r\n元のファイルはそのまま残っています。");
     return what + QStringLiteral("\r\n") + why + tail;
 }
 

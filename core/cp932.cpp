@@ -1,8 +1,8 @@
 #include "core/cp932.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QList>
 
 namespace norvale {
 

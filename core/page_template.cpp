@@ -20,15 +20,17 @@ void page_builder::begin() {
     const bool xhtml = options_.html_mode == html_version::xhtml10;
     const QByteArrayView empty_end = xhtml ? " /" : "";
     if (xhtml) {
-        out_ += "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n"
-                "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
-                "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"ja\" lang=\"ja\" "
-                "dir=\"ltr\">\r\n";
+        out_ +=
+            "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n"
+            "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+            "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"ja\" lang=\"ja\" "
+            "dir=\"ltr\">\r\n";
     } else {
-        out_ += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
-                "\"http://www.w3.org/TR/html4/loose.dtd\">\r\n"
-                "<html lang=\"ja\">\r\n";
+        out_ +=
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+            "\"http://www.w3.org/TR/html4/loose.dtd\">\r\n"
+            "<html lang=\"ja\">\r\n";
     }
     out_ += "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\"";
     out_ += empty_end;
@@ -38,8 +40,8 @@ void page_builder::begin() {
     out_ += empty_end;
     out_ += ">\r\n</head>\r\n";
 
-    static constexpr const char* attributes[5] = {"<body bgcolor=\"#", "\" text=\"#",
-                                                  "\" link=\"#", "\" vlink=\"#", "\" alink=\"#"};
+    static constexpr const char* attributes[5] = {"<body bgcolor=\"#", "\" text=\"#", "\" link=\"#",
+                                                  "\" vlink=\"#", "\" alink=\"#"};
     for (int i = 0; i < 5; ++i) {
         out_ += attributes[i];
         out_ += options_.colors[i];
@@ -62,7 +64,8 @@ QByteArray build_document(const document_options& options) {
     QByteArray page;
     page_builder builder(options, page);
     builder.begin();
-    for (const QByteArray& line : options.lines) builder.add_line(line);
+    for (const QByteArray& line : options.lines)
+        builder.add_line(line);
     builder.end();
     return page;
 }

@@ -99,8 +99,7 @@ bool read_chunks(QFile& input, OnChunk&& on_chunk) {
 
 }  // namespace
 
-std::optional<file_error> save_file(const QString& path, const QByteArray& bytes,
-                                    file_role role) {
+std::optional<file_error> save_file(const QString& path, const QByteArray& bytes, file_role role) {
     QSaveFile file(path);
     if (auto error = open_output(file, role, [] { return true; })) return error;
     if (file.write(bytes) != bytes.size() || !file.commit()) {

@@ -54,8 +54,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
 
 // Puts bytes at path in one piece, replacing what was there only once they are complete
 // and on disk. Empty on success; a failure names role and path.
-std::optional<file_error> save_file(const QString& path, const QByteArray& bytes,
-                                    file_role role);
+std::optional<file_error> save_file(const QString& path, const QByteArray& bytes, file_role role);
 
 // Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
 // is still a line; a break at the very end starts no further line. Text may arrive in

@@ -22,8 +22,7 @@ QPoint dlg_color::swatch_position_twips(int n) {
     return {120 + 240 * column, 120 + 240 * row};
 }
 
-dlg_color::dlg_color(main_window_view& owner, QWidget* parent)
-    : QDialog(parent), owner_(owner) {
+dlg_color::dlg_color(main_window_view& owner, QWidget* parent) : QDialog(parent), owner_(owner) {
     setObjectName(QStringLiteral("dlg_color"));
     setWindowTitle(QStringLiteral("色選択しましょう"));
     // Fixed border, no close, maximise or minimise box: the two buttons are the way out.
@@ -96,6 +95,8 @@ void dlg_color::cmd_cancel_click() {
 }
 
 // Escape and a close from the window manager act as Cancel.
-void dlg_color::reject() { cmd_cancel_click(); }
+void dlg_color::reject() {
+    cmd_cancel_click();
+}
 
 }  // namespace norvale

@@ -34,7 +34,8 @@ void restore_color(main_window_view& w, int index, const QString& value) {
     if (!color) return;
     w.set_color_text(index, value.left(2) + value.mid(2, 2) + value.right(2));
     if (index == 0) {
-        for (int i = 0; i < color_box_count; ++i) w.set_label_back_color(i, *color);
+        for (int i = 0; i < color_box_count; ++i)
+            w.set_label_back_color(i, *color);
     } else {
         w.set_label_fore_color(index, *color);
     }

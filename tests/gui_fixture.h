@@ -38,7 +38,8 @@ inline QByteArray read_file(const QString& path) {
 
 inline QString prompt_summary(const QList<shown_prompt>& prompts) {
     QStringList lines;
-    for (const shown_prompt& p : prompts) lines << p.title + " | " + p.text;
+    for (const shown_prompt& p : prompts)
+        lines << p.title + " | " + p.text;
     return lines.join("\n");
 }
 

@@ -14,7 +14,8 @@ using namespace norvale;
 using namespace norvale::testing;
 
 namespace {
-const QString leave_text = QStringLiteral("その色には設定できなようです。\r\n最初の値に戻しますか？");
+const QString leave_text =
+    QStringLiteral("その色には設定できなようです。\r\n最初の値に戻しますか？");
 const QString leave_title = QStringLiteral("色ダメ");
 constexpr std::int32_t design_back = 0x0099CCCC;
 const std::int32_t design_fore[5] = {0, 0x00330033, 0x00333300, 0x00666633, 0x00FFFF99};
@@ -91,7 +92,9 @@ void tst_color_boxes::typing_previews_six_characters() {
         const bool target = index == 0 || i == index;
         const std::int32_t back = index == 0 && color >= 0 ? color : design_back;
         QCOMPARE(back_color(label(i)), back);
-        if (i > 0) QCOMPARE(fore_color(label(i)), target && index > 0 && color >= 0 ? color : design_fore[i]);
+        if (i > 0)
+            QCOMPARE(fore_color(label(i)),
+                     target && index > 0 && color >= 0 ? color : design_fore[i]);
     }
     QCOMPARE(prompt_seam::take_shown().size(), 0);  // typing never asks
 }

@@ -34,8 +34,8 @@ void tst_color_code::code_to_color_data() {
     QTest::newRow("sign") << "-CCCC9" << false << 0;
     QTest::newRow("basic prefix") << "&HCCCC" << false << 0;
     QTest::newRow("full-width digit") << QString::fromUtf8("CCCC9９") << false << 0;
-    QTest::newRow("bad character in the unused middle of a long code") << "1122G344" << true
-                                                                       << 0x442211;
+    QTest::newRow("bad character in the unused middle of a long code")
+        << "1122G344" << true << 0x442211;
 }
 
 void tst_color_code::code_to_color() {

@@ -86,17 +86,18 @@ void tst_convert::writes_the_page_and_reports_the_end() {
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 1);
     NORVALE_CHECK_PROMPT(shown[0], convert_texts::done, prompt_kind::ok_only, program_title);
-    QCOMPARE(read_file(path("memo.htm")),
-             html401_prologue +
-                 "<html lang=\"ja\">\r\n"
-                 "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
-                 "<title></title>\r\n"
-                 "<meta name=\"GENERATOR\" content=\"velmarch\">\r\n"
-                 "</head>\r\n"
-                 "<body bgcolor=\"#CCCC99\" text=\"#330033\" link=\"#003333\" vlink=\"#336666\" "
-                 "alink=\"#99FFFF\">\r\n"
-                 "\x83\x81\x83\x82<br>\r\nline two<br>\r\n"
-                 "</body>\r\n</html>\r\n");
+    QCOMPARE(
+        read_file(path("memo.htm")),
+        html401_prologue +
+            "<html lang=\"ja\">\r\n"
+            "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+            "<title></title>\r\n"
+            "<meta name=\"GENERATOR\" content=\"velmarch\">\r\n"
+            "</head>\r\n"
+            "<body bgcolor=\"#CCCC99\" text=\"#330033\" link=\"#003333\" vlink=\"#336666\" "
+            "alink=\"#99FFFF\">\r\n"
+            "\x83\x81\x83\x82<br>\r\nline two<br>\r\n"
+            "</body>\r\n</html>\r\n");
 }
 
 void tst_convert::bad_colour_stops_at_its_box() {
@@ -116,7 +117,7 @@ void tst_convert::bad_colour_stops_at_its_box() {
     QCOMPARE(QApplication::focusWidget(), edit("txt_color(2)"));
     QCOMPARE(back_color(child(w(), "lbl_color(0)")), 0x0FFFFF);
     QCOMPARE(back_color(child(w(), "lbl_color(1)")), 0x0099CCCC);  // background: label 0 only
-    QCOMPARE(fore_color(child(w(), "lbl_color(1)")), 0x001212);  // "12": head and tail
+    QCOMPARE(fore_color(child(w(), "lbl_color(1)")), 0x001212);    // "12": head and tail
     QCOMPARE(fore_color(child(w(), "lbl_color(2)")), 0x00333300);  // kept its colour
     QCOMPARE(fore_color(child(w(), "lbl_color(3)")), 0x00666633);  // not examined
     QVERIFY(!QFile::exists(path("out.htm")));
@@ -205,15 +206,15 @@ void tst_convert::title_choice_data() {
     QTest::addColumn<QByteArray>("title");
     const QByteArray spaced = "  word \r\nrest\r\n";
     QTest::newRow("first line trimmed") << true << true << spaced << "" << QByteArray("word");
-    QTest::newRow("first line as it stands") << true << false << spaced << ""
-                                             << QByteArray("  word ");
+    QTest::newRow("first line as it stands")
+        << true << false << spaced << "" << QByteArray("  word ");
     QTest::newRow("ideographic spaces trimmed")
         << true << true << QByteArray("\x81\x40 \x83\x81\x81\x40\r\n") << ""
         << QByteArray("\x83\x81");
     QTest::newRow("typed title, first line still in the body")
         << false << true << spaced << "メモ & é" << QByteArray("\x83\x81\x83\x82 & &#233;");
-    QTest::newRow("empty file gives an empty title") << true << true << QByteArray() << ""
-                                                     << QByteArray();
+    QTest::newRow("empty file gives an empty title")
+        << true << true << QByteArray() << "" << QByteArray();
 }
 
 void tst_convert::title_choice() {
@@ -252,7 +253,8 @@ void tst_convert::write_failure_is_reported_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing folder") << "none/out.htm"
                                     << "保存先のフォルダが見つからないようです。";
-    QTest::newRow("folder in the way") << "sub" << "フォルダなど、ふつうのファイルではないようです。";
+    QTest::newRow("folder in the way") << "sub"
+                                       << "フォルダなど、ふつうのファイルではないようです。";
 }
 
 void tst_convert::write_failure_is_reported() {

@@ -39,14 +39,12 @@ void tst_cp932::encode_data() {
     QTest::newRow("japanese") << "あ漢" << QByteArray("\x82\xA0\x8A\xBF") << true;
     QTest::newRow("full-width tilde") << "\uFF5E" << QByteArray("\x81\x60") << true;
     QTest::newRow("ideographic space") << "\u3000" << QByteArray("\x81\x40") << true;
-    QTest::newRow("e acute becomes a reference") << "caf\u00E9" << QByteArray("caf&#233;")
-                                                 << false;
-    QTest::newRow("euro among kana") << "あ\u20ACい" << QByteArray("\x82\xA0&#8364;\x82\xA2")
-                                     << false;
-    QTest::newRow("emoji outside the BMP") << QString::fromUcs4(U"\U0001F600")
-                                           << QByteArray("&#128512;") << false;
-    QTest::newRow("yen sign has no single-byte form") << "\u00A5" << QByteArray("&#165;")
-                                                      << false;
+    QTest::newRow("e acute becomes a reference") << "caf\u00E9" << QByteArray("caf&#233;") << false;
+    QTest::newRow("euro among kana")
+        << "あ\u20ACい" << QByteArray("\x82\xA0&#8364;\x82\xA2") << false;
+    QTest::newRow("emoji outside the BMP")
+        << QString::fromUcs4(U"\U0001F600") << QByteArray("&#128512;") << false;
+    QTest::newRow("yen sign has no single-byte form") << "\u00A5" << QByteArray("&#165;") << false;
     QTest::newRow("empty") << "" << QByteArray() << true;
 }
 

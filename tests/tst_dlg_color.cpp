@@ -31,7 +31,9 @@ private slots:
 
 private:
     std::unique_ptr<dlg_color> open_for(const QString& code, int index = 0);
-    QLabel* swatch(dlg_color* d, int n) { return child<QLabel>(d, QString("lbl_colors(%1)").arg(n)); }
+    QLabel* swatch(dlg_color* d, int n) {
+        return child<QLabel>(d, QString("lbl_colors(%1)").arg(n));
+    }
     std::unique_ptr<frm_main> window_;
 };
 

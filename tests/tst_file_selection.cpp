@@ -47,18 +47,27 @@ void tst_file_selection::cleanup() {
 void tst_file_selection::choice_fills_input_and_proposes_output_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("output");
-    QTest::newRow("text file") << "/docs/memo.txt" << "/docs/memo.htm";
-    QTest::newRow("two dots") << "/docs/a.b.txt" << "/docs/a.b.htm";
-    QTest::newRow("no dot in the name") << "/docs/readme" << "/docs/.htm";
-    QTest::newRow("dot only at the start") << "/docs/.profile" << "/docs/.htm";
-    QTest::newRow("htm gives itself") << "/docs/page.htm" << "/docs/page.htm";
-    QTest::newRow("no separator") << "memo.txt" << "memo.htm";
+    QTest::newRow("text file") << "/docs/memo.txt"
+                               << "/docs/memo.htm";
+    QTest::newRow("two dots") << "/docs/a.b.txt"
+                              << "/docs/a.b.htm";
+    QTest::newRow("no dot in the name") << "/docs/readme"
+                                        << "/docs/.htm";
+    QTest::newRow("dot only at the start") << "/docs/.profile"
+                                           << "/docs/.htm";
+    QTest::newRow("htm gives itself") << "/docs/page.htm"
+                                      << "/docs/page.htm";
+    QTest::newRow("no separator") << "memo.txt"
+                                  << "memo.htm";
 #ifdef Q_OS_WIN
-    QTest::newRow("backslash folder") << "C:\\docs\\memo.txt" << "C:\\docs\\memo.htm";
-    QTest::newRow("backslash, no dot") << "C:\\docs\\readme" << "C:\\docs\\.htm";
+    QTest::newRow("backslash folder") << "C:\\docs\\memo.txt"
+                                      << "C:\\docs\\memo.htm";
+    QTest::newRow("backslash, no dot") << "C:\\docs\\readme"
+                                       << "C:\\docs\\.htm";
 #else
     // Here a backslash is an ordinary character of a name.
-    QTest::newRow("backslash in a name") << "/docs/C:\\memo.txt" << "/docs/C:\\memo.htm";
+    QTest::newRow("backslash in a name") << "/docs/C:\\memo.txt"
+                                         << "/docs/C:\\memo.htm";
 #endif
 }
 
@@ -117,8 +126,10 @@ void tst_file_selection::qt_filter_reads_the_description_data() {
     QTest::addColumn<QString>("qt");
     QTest::newRow("pattern already in the description") << "テキストファイル(*.txt) | *.txt"
                                                         << "テキストファイル(*.txt)";
-    QTest::newRow("pattern only after the bar") << "Text | *.txt" << "Text (*.txt)";
-    QTest::newRow("no bar") << "All (*)" << "All (*)";
+    QTest::newRow("pattern only after the bar") << "Text | *.txt"
+                                                << "Text (*.txt)";
+    QTest::newRow("no bar") << "All (*)"
+                            << "All (*)";
 }
 
 void tst_file_selection::qt_filter_reads_the_description() {

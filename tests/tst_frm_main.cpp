@@ -62,7 +62,8 @@ void tst_frm_main::window_design() {
     QCOMPARE(w()->minimumSize(), w()->maximumSize());
     QVERIFY(!(w()->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(w()->windowFlags() & Qt::WindowMinimizeButtonHint));
-    QCOMPARE(window_->common_dialog().title, QStringLiteral("HTMLにしたいテキストファイルを選んでね"));
+    QCOMPARE(window_->common_dialog().title,
+             QStringLiteral("HTMLにしたいテキストファイルを選んでね"));
     QCOMPARE(window_->common_dialog().filter, QStringLiteral("テキストファイル(*.txt) | *.txt"));
     QCOMPARE(window_->common_dialog().file_name, QString());
 }
@@ -127,8 +128,8 @@ void tst_frm_main::controls_at_design_values() {
 
     QWidget* control = child(w(), name);
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15,
-                                        twips.height() / 15));
+    QCOMPARE(control->geometry(),
+             QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
     QCOMPARE(control->isEnabled(), enabled);
     QString shown;
     if (auto* label = qobject_cast<QLabel*>(control)) shown = label->text();
@@ -142,9 +143,9 @@ void tst_frm_main::controls_at_design_values() {
 
 void tst_frm_main::tab_order_follows_the_table() {
     const QStringList expected = {
-        "chk_title(0)", "txt_title",  "chk_title(1)", "txt_color(0)", "txt_color(1)",
-        "txt_color(2)", "txt_color(3)", "txt_color(4)", "txt_text",   "cmd_text",
-        "txt_output",   "cmd_exec",   "cmd_exit",     "chk_br(1)",    "chk_br(0)",
+        "chk_title(0)",    "txt_title",      "chk_title(1)", "txt_color(0)", "txt_color(1)",
+        "txt_color(2)",    "txt_color(3)",   "txt_color(4)", "txt_text",     "cmd_text",
+        "txt_output",      "cmd_exec",       "cmd_exit",     "chk_br(1)",    "chk_br(0)",
         "chk_htmlmode(1)", "chk_htmlmode(0)"};
     QStringList order;
     QWidget* start = child(w(), "chk_title(0)");

@@ -75,9 +75,8 @@ void tst_page_template::whole_page_data() {
     QTest::newRow("xhtml10 preformatted")
         << html_version::xhtml10 << break_kind::preformatted << three
         << xhtml10_head + "<pre>\r\none\r\n\r\n\x82\xA0&<b>\r\n</pre>" + tail << 11;
-    QTest::newRow("no lines, markers")
-        << html_version::html401 << break_kind::markers << QList<QByteArray>{}
-        << html401_head + tail << 9;
+    QTest::newRow("no lines, markers") << html_version::html401 << break_kind::markers
+                                       << QList<QByteArray>{} << html401_head + tail << 9;
     QTest::newRow("no lines, preformatted")
         << html_version::xhtml10 << break_kind::preformatted << QList<QByteArray>{}
         << xhtml10_head + "<pre>\r\n</pre>" + tail << 11;
@@ -102,17 +101,18 @@ void tst_page_template::texts_are_inserted_unchanged_data() {
     QTest::addColumn<QByteArray>("color");
     QTest::addColumn<QByteArray>("expected_title_line");
     QTest::addColumn<QByteArray>("expected_bgcolor");
-    QTest::newRow("empty title and code") << QByteArray() << QByteArray() << QByteArray("<title></title>")
-                                          << QByteArray("bgcolor=\"#\"");
-    QTest::newRow("lower case, three digits") << QByteArray("a") << QByteArray("abc")
-                                              << QByteArray("<title>a</title>")
-                                              << QByteArray("bgcolor=\"#abc\"");
+    QTest::newRow("empty title and code")
+        << QByteArray() << QByteArray() << QByteArray("<title></title>")
+        << QByteArray("bgcolor=\"#\"");
+    QTest::newRow("lower case, three digits")
+        << QByteArray("a") << QByteArray("abc") << QByteArray("<title>a</title>")
+        << QByteArray("bgcolor=\"#abc\"");
     QTest::newRow("markup and quotes kept")
         << QByteArray("\"A&B\" <i>") << QByteArray("ffcc00")
         << QByteArray("<title>\"A&B\" <i></title>") << QByteArray("bgcolor=\"#ffcc00\"");
-    QTest::newRow("spaces not trimmed") << QByteArray("  x ") << QByteArray("CCCC99")
-                                        << QByteArray("<title>  x </title>")
-                                        << QByteArray("bgcolor=\"#CCCC99\"");
+    QTest::newRow("spaces not trimmed")
+        << QByteArray("  x ") << QByteArray("CCCC99") << QByteArray("<title>  x </title>")
+        << QByteArray("bgcolor=\"#CCCC99\"");
 }
 
 void tst_page_template::texts_are_inserted_unchanged() {

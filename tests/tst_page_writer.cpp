@@ -1,13 +1,13 @@
 #include "core/page_writer.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 using namespace norvale;
 
@@ -85,24 +85,23 @@ void tst_page_writer::lines_reach_the_page_data() {
                         << QByteArray("a<br>\r\nb<br>\r\n");
     QTest::newRow("lone cr") << QByteArray("a\rb") << QByteArray("a")
                              << QByteArray("a<br>\r\nb<br>\r\n");
-    QTest::newRow("lf cr is two breaks") << QByteArray("a\n\rb") << QByteArray("a")
-                                         << QByteArray("a<br>\r\n<br>\r\nb<br>\r\n");
+    QTest::newRow("lf cr is two breaks")
+        << QByteArray("a\n\rb") << QByteArray("a") << QByteArray("a<br>\r\n<br>\r\nb<br>\r\n");
     QTest::newRow("empty lines inside") << QByteArray("a\r\n\r\n\r\nb\r\n") << QByteArray("a")
                                         << QByteArray("a<br>\r\n<br>\r\n<br>\r\nb<br>\r\n");
-    QTest::newRow("empty first line") << QByteArray("\r\nx") << QByteArray()
-                                      << QByteArray("<br>\r\nx<br>\r\n");
+    QTest::newRow("empty first line")
+        << QByteArray("\r\nx") << QByteArray() << QByteArray("<br>\r\nx<br>\r\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray() << QByteArray();
-    QTest::newRow("nul bytes pass through") << QByteArray("a\0b\r\n", 5) << QByteArray("a\0b", 3)
-                                            << QByteArray("a\0b<br>\r\n", 9);
+    QTest::newRow("nul bytes pass through")
+        << QByteArray("a\0b\r\n", 5) << QByteArray("a\0b", 3) << QByteArray("a\0b<br>\r\n", 9);
     QTest::newRow("invalid sequence passes through")
         << QByteArray("\xFF\x81\r\n\xA0") << QByteArray("\xFF\x81")
         << QByteArray("\xFF\x81<br>\r\n\xA0<br>\r\n");
     QTest::newRow("IBM extension bytes unchanged")
         << QByteArray("\xED\x40\xFA\x40\x87\x90") << QByteArray("\xED\x40\xFA\x40\x87\x90")
         << QByteArray("\xED\x40\xFA\x40\x87\x90<br>\r\n");
-    QTest::newRow("backslash as trail byte") << QByteArray("\x95\x5C\r\n")
-                                             << QByteArray("\x95\x5C")
-                                             << QByteArray("\x95\x5C<br>\r\n");
+    QTest::newRow("backslash as trail byte")
+        << QByteArray("\x95\x5C\r\n") << QByteArray("\x95\x5C") << QByteArray("\x95\x5C<br>\r\n");
 }
 
 void tst_page_writer::lines_reach_the_page() {
@@ -153,8 +152,8 @@ void tst_page_writer::same_file_in_and_out_replaces_the_text() {
 void tst_page_writer::longer_old_output_leaves_no_tail() {
     write_file(path("in.txt"), "x");
     write_file(path("out.htm"), QByteArray(100000, 'z'));
-    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401,
-                        break_kind::markers, design_colors, ""));
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
+                        design_colors, ""));
     const QByteArray page = read_file(path("out.htm"));
     QVERIFY(!page.contains('z'));
     QVERIFY(page.endsWith("x<br>\r\n</body>\r\n</html>\r\n"));
@@ -207,8 +206,8 @@ void tst_page_writer::output_that_cannot_be_created() {
     write_file(path("in.txt"), "x\r\n");
     QVERIFY(QDir(dir_->path()).mkpath("a-folder"));
     const QString out = output.isEmpty() ? QString() : path(output);
-    const auto error = write_page(path("in.txt"), out, html_version::html401,
-                                  break_kind::markers, design_colors, "");
+    const auto error = write_page(path("in.txt"), out, html_version::html401, break_kind::markers,
+                                  design_colors, "");
     QVERIFY(error);
     QCOMPARE(error->role, file_role::output);
     QCOMPARE(error->reason, reason);
@@ -237,8 +236,8 @@ void tst_page_writer::inputs_that_are_not_regular_files() {
     const first_line_result first = read_first_line(in);
     QVERIFY(first.error);
     QCOMPARE(first.error->reason, reason);
-    const auto error = write_page(in, path("out.htm"), html_version::html401,
-                                  break_kind::markers, design_colors, "");
+    const auto error = write_page(in, path("out.htm"), html_version::html401, break_kind::markers,
+                                  design_colors, "");
     QVERIFY(error);
     QCOMPARE(error->role, file_role::input);
     QCOMPARE(error->reason, reason);

@@ -5,6 +5,7 @@
 #include "settings/settings_file.h"
 #include "ui/frm_main.h"
 
+#include <sys/resource.h>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace norvale;
 using namespace norvale::testing;
@@ -22,15 +22,16 @@ namespace {
 
 QByteArray file_of(const QStringList& records) {
     QByteArray bytes;
-    for (const QString& r : records) bytes += encode_cp932_html(r) + "\r\n";
+    for (const QString& r : records)
+        bytes += encode_cp932_html(r) + "\r\n";
     return bytes;
 }
 
-const QStringList design_records = {
-    "改行モード:0;",    "タイトルモード:0;",     "前回使用タイトル:;",
-    "背景色:CCCC99;",   "テキスト色:330033;",    "リンク色:003333;",
-    "既読リンク色:336666;", "アクティブリンク色:99FFFF;", "HTMLモード:0;",
-    "前回使用テキストファイル所在パス:;"};
+const QStringList design_records = {"改行モード:0;",        "タイトルモード:0;",
+                                    "前回使用タイトル:;",   "背景色:CCCC99;",
+                                    "テキスト色:330033;",   "リンク色:003333;",
+                                    "既読リンク色:336666;", "アクティブリンク色:99FFFF;",
+                                    "HTMLモード:0;",        "前回使用テキストファイル所在パス:;"};
 
 QStringList with_record(int n, const QString& record) {
     QStringList r = design_records;
@@ -38,7 +39,9 @@ QStringList with_record(int n, const QString& record) {
     return r;
 }
 
-QString program_folder() { return QCoreApplication::applicationDirPath() + "/"; }
+QString program_folder() {
+    return QCoreApplication::applicationDirPath() + "/";
+}
 
 }  // namespace
 
@@ -127,7 +130,8 @@ void tst_settings::changed_values_survive_a_restart() {
     w->set_title_checks(true, true);
     w->set_title_checks(false, true);  // mode 0 so that the title is stored and restored
     const QString codes[5] = {"ffcc00", "000000", "FFFFFF", "123456", "abcdef"};
-    for (int i = 0; i < 5; ++i) w->set_color_text(i, codes[i]);
+    for (int i = 0; i < 5; ++i)
+        w->set_color_text(i, codes[i]);
     w->set_text(text_box::input, dir_->filePath("a, b/memo.txt"));
     QVERIFY(!write_settings(*w, ini()));
 
@@ -155,14 +159,12 @@ void tst_settings::records_restore_data() {
     const int ccff00 = 0x0000FFCC;
     QTest::newRow("pre") << with_record(1, "改行モード:1;") << QVariantMap{{"br", false}};
     QTest::newRow("unknown break mode") << with_record(1, "改行モード:7;") << QVariantMap{};
-    QTest::newRow("no colon reads from the start") << with_record(1, "1;")
-                                                   << QVariantMap{{"br", false}};
-    QTest::newRow("title mode 1")
-        << with_record(2, "タイトルモード:1;")
-        << QVariantMap{{"title mode", "10"}, {"title enabled", false}};
-    QTest::newRow("title mode 2")
-        << with_record(2, "タイトルモード:2;")
-        << QVariantMap{{"title mode", "11"}, {"title enabled", false}};
+    QTest::newRow("no colon reads from the start")
+        << with_record(1, "1;") << QVariantMap{{"br", false}};
+    QTest::newRow("title mode 1") << with_record(2, "タイトルモード:1;")
+                                  << QVariantMap{{"title mode", "10"}, {"title enabled", false}};
+    QTest::newRow("title mode 2") << with_record(2, "タイトルモード:2;")
+                                  << QVariantMap{{"title mode", "11"}, {"title enabled", false}};
     QTest::newRow("unknown title mode") << with_record(2, "タイトルモード:3;") << QVariantMap{};
     QStringList title0 = with_record(3, "前回使用タイトル:メモ, 一;");
     QTest::newRow("title with mode 0") << title0 << QVariantMap{{"title", "メモ, 一"}};
@@ -177,9 +179,9 @@ void tst_settings::records_restore_data() {
     QTest::newRow("lower-case background recolours all five")
         << with_record(4, "背景色:ccff00;")
         << QVariantMap{{"color 0", "ccff00"}, {"back 0", ccff00}, {"back 1", ccff00},
-                       {"back 2", ccff00}, {"back 3", ccff00}, {"back 4", ccff00}};
-    QTest::newRow("short code reaches into the semicolon") << with_record(5, "テキスト色:FFF;")
-                                                           << QVariantMap{};
+                       {"back 2", ccff00},    {"back 3", ccff00}, {"back 4", ccff00}};
+    QTest::newRow("short code reaches into the semicolon")
+        << with_record(5, "テキスト色:FFF;") << QVariantMap{};
     QTest::newRow("empty code") << with_record(5, "テキスト色:;") << QVariantMap{};
     QTest::newRow("long code restored to its first six")
         << with_record(6, "リンク色:12345678;")
@@ -187,8 +189,7 @@ void tst_settings::records_restore_data() {
     QTest::newRow("short code without semicolon")
         << with_record(7, "既読リンク色:FFF")
         << QVariantMap{{"color 3", "FFFFF"}, {"fore 3", 0x0FFFFF}};
-    QTest::newRow("non-hex code") << with_record(8, "アクティブリンク色:GG0000;")
-                                  << QVariantMap{};
+    QTest::newRow("non-hex code") << with_record(8, "アクティブリンク色:GG0000;") << QVariantMap{};
     QTest::newRow("xhtml sets the marker caption")
         << with_record(9, "HTMLモード:1;")
         << QVariantMap{{"html401", false}, {"br caption", "<br />"}};
@@ -197,12 +198,11 @@ void tst_settings::records_restore_data() {
                             << QVariantMap{{"folder", "/d, e/"}};
     QTest::newRow("records past ten are ignored")
         << design_records + QStringList{"改行モード:1;", "HTMLモード:1;"} << QVariantMap{};
-    QTest::newRow("fewer than ten records") << QStringList{"改行モード:1;", "タイトルモード:1;"}
-                                            << QVariantMap{{"br", false},
-                                                           {"title mode", "10"},
-                                                           {"title enabled", false}};
-    QTest::newRow("leading blank is part of the value") << with_record(1, " 改行モード:1;")
-                                                        << QVariantMap{{"br", false}};
+    QTest::newRow("fewer than ten records")
+        << QStringList{"改行モード:1;", "タイトルモード:1;"}
+        << QVariantMap{{"br", false}, {"title mode", "10"}, {"title enabled", false}};
+    QTest::newRow("leading blank is part of the value")
+        << with_record(1, " 改行モード:1;") << QVariantMap{{"br", false}};
 }
 
 void tst_settings::records_restore() {
@@ -217,10 +217,10 @@ void tst_settings::records_restore() {
     write_file(ini(), file_of(records));
     const QVariantMap restored = state(start());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        QVERIFY2(restored[it.key()] == it.value(),
-                 qPrintable(QString("%1: %2, expected %3")
-                                .arg(it.key(), restored[it.key()].toString(),
-                                     it.value().toString())));
+        QVERIFY2(
+            restored[it.key()] == it.value(),
+            qPrintable(QString("%1: %2, expected %3")
+                           .arg(it.key(), restored[it.key()].toString(), it.value().toString())));
     }
 }
 
@@ -231,11 +231,11 @@ void tst_settings::missing_file_keeps_design_values() {
     QCOMPARE(state(start())["folder"], QString());
 }
 
-
 void tst_settings::damaged_files_never_stop_the_start_data() {
     QTest::addColumn<QByteArray>("bytes");
     QByteArray noise(4096, 0);
-    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 256);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 256);
     QTest::newRow("random bytes") << noise;
     QTest::newRow("invalid code page 932") << QByteArray("\xFF\xFE\x81\r\n\x81:\xFC;\r\n");
     QTest::newRow("no colons, no breaks") << QByteArray(6 << 20, 'x');
@@ -252,7 +252,8 @@ void tst_settings::damaged_files_never_stop_the_start() {
     write_file(dir_->filePath("in.txt"), "x");
     w->set_text(text_box::input, dir_->filePath("in.txt"));
     w->set_text(text_box::output, dir_->filePath("out.htm"));
-    for (int i = 0; i < 5; ++i) w->set_color_text(i, "000000");
+    for (int i = 0; i < 5; ++i)
+        w->set_color_text(i, "000000");
     run_convert(*w);
     QCOMPARE(prompt_seam::take_shown().size(), 1);
     QVERIFY(QFile::exists(dir_->filePath("out.htm")));

@@ -77,7 +77,8 @@ void frm_main::txt_color_lost_focus(int index, Qt::FocusReason reason) {
 
 void frm_main::apply_preview(int index, std::int32_t value) {
     if (index == 0) {
-        for (click_label* label : lbl_color) set_label_colors(label, value, std::nullopt);
+        for (click_label* label : lbl_color)
+            set_label_colors(label, value, std::nullopt);
     } else {
         set_label_colors(lbl_color[index], std::nullopt, value);
     }

@@ -82,7 +82,8 @@ frm_main::~frm_main() {
     // The children go after this object's own part: none of their signals may reach it
     // then (a focused colour box loses its focus as it is destroyed).
     leave_check_armed = false;
-    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 void frm_main::create_controls() {
@@ -125,9 +126,10 @@ void frm_main::create_controls() {
 
     chk_title[0] = place<QCheckBox>(this, indexed("chk_title", 0), twips_rect(840, 120, 1455, 255));
     chk_title[0]->setText(QStringLiteral("一行目を使う"));
-    txt_title = place<text_box_widget>(this, QStringLiteral("txt_title"),
-                                       twips_rect(840, 480, 3735, 270));
-    chk_title[1] = place<QCheckBox>(this, indexed("chk_title", 1), twips_rect(2400, 120, 2055, 255));
+    txt_title =
+        place<text_box_widget>(this, QStringLiteral("txt_title"), twips_rect(840, 480, 3735, 270));
+    chk_title[1] =
+        place<QCheckBox>(this, indexed("chk_title", 1), twips_rect(2400, 120, 2055, 255));
     chk_title[1]->setText(QStringLiteral("余分な空白を削除する"));
     chk_title[1]->setEnabled(false);
 
@@ -141,15 +143,18 @@ void frm_main::create_controls() {
         txt_color[i]->setText(codes[i]);
     }
 
-    txt_text = place<text_box_widget>(this, QStringLiteral("txt_text"),
-                                      twips_rect(120, 4560, 3735, 270));
-    cmd_text = place<QPushButton>(this, QStringLiteral("cmd_text"), twips_rect(3960, 4560, 615, 255));
+    txt_text =
+        place<text_box_widget>(this, QStringLiteral("txt_text"), twips_rect(120, 4560, 3735, 270));
+    cmd_text =
+        place<QPushButton>(this, QStringLiteral("cmd_text"), twips_rect(3960, 4560, 615, 255));
     cmd_text->setText(QStringLiteral("参照..."));
     txt_output = place<text_box_widget>(this, QStringLiteral("txt_output"),
                                         twips_rect(120, 5160, 3735, 270));
-    cmd_exec = place<QPushButton>(this, QStringLiteral("cmd_exec"), twips_rect(480, 5640, 1695, 495));
+    cmd_exec =
+        place<QPushButton>(this, QStringLiteral("cmd_exec"), twips_rect(480, 5640, 1695, 495));
     cmd_exec->setText(QStringLiteral("変換を開始します"));
-    cmd_exit = place<QPushButton>(this, QStringLiteral("cmd_exit"), twips_rect(2400, 5640, 1695, 495));
+    cmd_exit =
+        place<QPushButton>(this, QStringLiteral("cmd_exit"), twips_rect(2400, 5640, 1695, 495));
     cmd_exit->setText(QStringLiteral("終了します"));
 
     // The option frames: no border, no caption; their labels go in first again.
@@ -164,19 +169,20 @@ void frm_main::create_controls() {
     chk_br[0] = place<QRadioButton>(Frame1, indexed("chk_br", 0), twips_rect(1920, 120, 975, 180));
     chk_br[0]->setText(QStringLiteral("<br>"));
     chk_br[0]->setChecked(true);
-    chk_htmlmode[1] = place<QRadioButton>(Frame2, indexed("chk_htmlmode", 1),
-                                          twips_rect(1920, 360, 1335, 255));
+    chk_htmlmode[1] =
+        place<QRadioButton>(Frame2, indexed("chk_htmlmode", 1), twips_rect(1920, 360, 1335, 255));
     chk_htmlmode[1]->setText(QStringLiteral("XHTML 1.0"));
-    chk_htmlmode[0] = place<QRadioButton>(Frame2, indexed("chk_htmlmode", 0),
-                                          twips_rect(1920, 120, 1335, 255));
+    chk_htmlmode[0] =
+        place<QRadioButton>(Frame2, indexed("chk_htmlmode", 0), twips_rect(1920, 120, 1335, 255));
     chk_htmlmode[0]->setText(QStringLiteral("HTML 4.01"));
     chk_htmlmode[0]->setChecked(true);
 
     const QList<QWidget*> tab_order = {
-        chk_title[0], txt_title,    chk_title[1], txt_color[0], txt_color[1], txt_color[2],
-        txt_color[3], txt_color[4], txt_text,     cmd_text,     txt_output,   cmd_exec,
+        chk_title[0], txt_title,    chk_title[1], txt_color[0],    txt_color[1],   txt_color[2],
+        txt_color[3], txt_color[4], txt_text,     cmd_text,        txt_output,     cmd_exec,
         cmd_exit,     chk_br[1],    chk_br[0],    chk_htmlmode[1], chk_htmlmode[0]};
-    for (qsizetype i = 1; i < tab_order.size(); ++i) setTabOrder(tab_order[i - 1], tab_order[i]);
+    for (qsizetype i = 1; i < tab_order.size(); ++i)
+        setTabOrder(tab_order[i - 1], tab_order[i]);
 }
 
 void frm_main::connect_events() {
@@ -188,7 +194,8 @@ void frm_main::connect_events() {
         });
     }
     for (int i = 0; i < 5; ++i) {
-        connect(txt_color[i], &text_box_widget::got_focus, this, [this, i] { txt_color_got_focus(i); });
+        connect(txt_color[i], &text_box_widget::got_focus, this,
+                [this, i] { txt_color_got_focus(i); });
         connect(txt_color[i], &QLineEdit::textChanged, this, [this, i] { txt_color_change(i); });
         connect(txt_color[i], &text_box_widget::lost_focus, this,
                 [this, i](Qt::FocusReason reason) { txt_color_lost_focus(i, reason); });
@@ -250,15 +257,23 @@ void frm_main::set_text(text_box box, const QString& text) {
     box_of(box, txt_title, txt_text, txt_output)->setText(text);
 }
 
-bool frm_main::is_title_box_enabled() const { return txt_title->isEnabled(); }
+bool frm_main::is_title_box_enabled() const {
+    return txt_title->isEnabled();
+}
 
 void frm_main::focus(text_box box) {
     box_of(box, txt_title, txt_text, txt_output)->setFocus(Qt::OtherFocusReason);
 }
 
-QString frm_main::color_text(int index) const { return txt_color[index]->text(); }
-void frm_main::set_color_text(int index, const QString& text) { txt_color[index]->setText(text); }
-void frm_main::focus_color(int index) { txt_color[index]->setFocus(Qt::OtherFocusReason); }
+QString frm_main::color_text(int index) const {
+    return txt_color[index]->text();
+}
+void frm_main::set_color_text(int index, const QString& text) {
+    txt_color[index]->setText(text);
+}
+void frm_main::focus_color(int index) {
+    txt_color[index]->setFocus(Qt::OtherFocusReason);
+}
 
 void frm_main::set_label_back_color(int index, std::int32_t value) {
     set_label_colors(lbl_color[index], value, std::nullopt);
@@ -268,21 +283,37 @@ void frm_main::set_label_fore_color(int index, std::int32_t value) {
     set_label_colors(lbl_color[index], std::nullopt, value);
 }
 
-bool frm_main::title_from_first_line() const { return chk_title[0]->isChecked(); }
-bool frm_main::trim_title() const { return chk_title[1]->isChecked(); }
+bool frm_main::title_from_first_line() const {
+    return chk_title[0]->isChecked();
+}
+bool frm_main::trim_title() const {
+    return chk_title[1]->isChecked();
+}
 
 void frm_main::set_title_checks(bool from_first_line, bool trim) {
     chk_title[0]->setChecked(from_first_line);
     chk_title[1]->setChecked(trim);
 }
 
-bool frm_main::break_markers_selected() const { return chk_br[0]->isChecked(); }
-void frm_main::select_break_markers(bool markers) { chk_br[markers ? 0 : 1]->setChecked(true); }
-bool frm_main::html401_selected() const { return chk_htmlmode[0]->isChecked(); }
-void frm_main::select_html401(bool html401) { chk_htmlmode[html401 ? 0 : 1]->setChecked(true); }
-void frm_main::set_break_marker_caption(const QString& caption) { chk_br[0]->setText(caption); }
+bool frm_main::break_markers_selected() const {
+    return chk_br[0]->isChecked();
+}
+void frm_main::select_break_markers(bool markers) {
+    chk_br[markers ? 0 : 1]->setChecked(true);
+}
+bool frm_main::html401_selected() const {
+    return chk_htmlmode[0]->isChecked();
+}
+void frm_main::select_html401(bool html401) {
+    chk_htmlmode[html401 ? 0 : 1]->setChecked(true);
+}
+void frm_main::set_break_marker_caption(const QString& caption) {
+    chk_br[0]->setText(caption);
+}
 
-QString frm_main::dialog_initial_folder() const { return CommonDialog1.initial_folder; }
+QString frm_main::dialog_initial_folder() const {
+    return CommonDialog1.initial_folder;
+}
 void frm_main::set_dialog_initial_folder(const QString& folder) {
     CommonDialog1.initial_folder = folder;
 }

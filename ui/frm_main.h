@@ -23,9 +23,9 @@ public:
     ~frm_main() override;
 
     // Filled by the program's entry, which knows the settings file and the palette.
-    std::function<void(frm_main&)> restore_settings;  // during Load
-    std::function<void(frm_main&)> save_settings;     // during Unload
-    std::function<void(frm_main&)> open_color_picker; // after a preview label's click
+    std::function<void(frm_main&)> restore_settings;   // during Load
+    std::function<void(frm_main&)> save_settings;      // during Unload
+    std::function<void(frm_main&)> open_color_picker;  // after a preview label's click
 
     // Load: restores the settings while is_loading holds, then puts the focus on the
     // first control. Call once, before the window is shown.
@@ -52,8 +52,7 @@ public:
     QString dialog_initial_folder() const override;
     void set_dialog_initial_folder(const QString& folder) override;
     void set_busy(bool busy) override;
-    prompt_answer prompt(const QString& text, prompt_kind kind,
-                         const QString& title = {}) override;
+    prompt_answer prompt(const QString& text, prompt_kind kind, const QString& title = {}) override;
 
     const open_file_dialog& common_dialog() const { return CommonDialog1; }
 

@@ -81,12 +81,24 @@ void begin() {
     prompts() = prompt_seam_state{};
     prompts().active = true;
 }
-void end() { prompts() = prompt_seam_state{}; }
-void answer_next(prompt_answer answer) { prompts().answers.push_back(answer); }
-void on_next_prompt(std::function<void()> action) { prompts().before_answer = std::move(action); }
-QList<shown_prompt> take_shown() { return std::exchange(prompts().shown, {}); }
-qsizetype unused_answers() { return qsizetype(prompts().answers.size()); }
-qsizetype unanswered() { return prompts().unanswered; }
+void end() {
+    prompts() = prompt_seam_state{};
+}
+void answer_next(prompt_answer answer) {
+    prompts().answers.push_back(answer);
+}
+void on_next_prompt(std::function<void()> action) {
+    prompts().before_answer = std::move(action);
+}
+QList<shown_prompt> take_shown() {
+    return std::exchange(prompts().shown, {});
+}
+qsizetype unused_answers() {
+    return qsizetype(prompts().answers.size());
+}
+qsizetype unanswered() {
+    return prompts().unanswered;
+}
 }  // namespace prompt_seam
 
 QString qt_name_filter(const QString& filter) {
@@ -135,10 +147,18 @@ void begin() {
     file_dialogs() = file_dialog_seam_state{};
     file_dialogs().active = true;
 }
-void end() { file_dialogs() = file_dialog_seam_state{}; }
-void choose_next(std::optional<QString> path) { file_dialogs().answers.push_back(std::move(path)); }
-QList<open_file_dialog> take_shown() { return std::exchange(file_dialogs().shown, {}); }
-qsizetype unused_answers() { return qsizetype(file_dialogs().answers.size()); }
+void end() {
+    file_dialogs() = file_dialog_seam_state{};
+}
+void choose_next(std::optional<QString> path) {
+    file_dialogs().answers.push_back(std::move(path));
+}
+QList<open_file_dialog> take_shown() {
+    return std::exchange(file_dialogs().shown, {});
+}
+qsizetype unused_answers() {
+    return qsizetype(file_dialogs().answers.size());
+}
 }  // namespace file_dialog_seam
 
 namespace {
@@ -164,7 +184,8 @@ void click_label::mousePressEvent(QMouseEvent* event) {
 }
 
 void click_label::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     event->accept();
     if (click) emit clicked();

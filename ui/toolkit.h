@@ -6,8 +6,8 @@
 #include "core/main_window_view.h"
 
 #include <QColor>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -21,7 +21,9 @@ namespace norvale {
 inline const QString program_title = QStringLiteral("norvale");
 
 // Twips to device-independent pixels: 1440 twips an inch, 96 pixels an inch.
-constexpr int twips(int t) { return t / 15; }
+constexpr int twips(int t) {
+    return t / 15;
+}
 QRect twips_rect(int left, int top, int width, int height);
 
 // A colour value (0x00BBGGRR), or a system colour (top bit set) from the palette.
