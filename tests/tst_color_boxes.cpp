@@ -36,6 +36,7 @@ private slots:
     void prompt_or_palette_is_not_leaving();
     void real_prompt_no_puts_the_cursor_back();
     void nothing_recoloured_while_loading();
+    void quitting_from_a_bad_box_asks_only_to_quit();
 
 private:
     QLineEdit* box(int i) { return child<QLineEdit>(w(), QString("txt_color(%1)").arg(i)); }
@@ -57,7 +58,8 @@ private:
 void tst_color_boxes::init() {
     prompt_seam::begin();
     window_ = std::make_unique<frm_main>();
-    connect_program(*window_, QString());  // the real palette; no settings file
+    connect_program(*window_, QString());  // the real palette
+    window_->save_settings = nullptr;
     window_->load();
     QVERIFY(show_active(w()));
 }
@@ -217,6 +219,19 @@ void tst_color_boxes::nothing_recoloured_while_loading() {
     mod_main::is_loading = false;
     QCOMPARE(back_color(label(0)), design_back);
     QCOMPARE(fore_color(label(1)), design_fore[1]);
+}
+
+void tst_color_boxes::quitting_from_a_bad_box_asks_only_to_quit() {
+    enter(0);
+    box(0)->setText("bad");
+    prompt_seam::answer_next(prompt_answer::yes);
+    w()->close();  // the close box: no focus move between controls
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("終了する？"));
+    QVERIFY(!w()->isVisible());
+    window_.reset();  // a focused bad box being destroyed asks nothing either
+    QCOMPARE(prompt_seam::take_shown().size(), 0);
 }
 
 QTEST_MAIN(tst_color_boxes)

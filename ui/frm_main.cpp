@@ -231,6 +231,9 @@ void frm_main::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The window is going: whatever focus moves its hiding brings are no leaving of a
+    // colour box that the user could be asked about.
+    leave_check_armed = false;
     if (save_settings) save_settings(*this);
     event->accept();
 }
