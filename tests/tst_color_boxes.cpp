@@ -199,6 +199,8 @@ void tst_color_boxes::real_prompt_no_puts_the_cursor_back() {
         QCOMPARE(box->windowTitle(), leave_title);
         QCOMPARE(box->text(), leave_text);
         QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("はい(&Y)"));
+        QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("いいえ(&N)"));
         box->button(QMessageBox::No)->click();
         answered = true;
     });

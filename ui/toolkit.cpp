@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPalette>
 #include <deque>
 
@@ -65,13 +66,18 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
         seam.answers.pop_front();
         return answer;
     }
+    // Button captions are set here so that they are Japanese whatever translations the
+    // machine has; the mnemonics let Y and N answer from the keyboard.
     if (kind == prompt_kind::ok_only) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
         box.exec();
         return prompt_answer::ok;
     }
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? prompt_answer::yes : prompt_answer::no;
 }
