@@ -1,6 +1,5 @@
 #include "core/page_writer.h"
 
-#include "core/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
