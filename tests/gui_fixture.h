@@ -59,6 +59,15 @@ inline void verify_no_window_left() {
     }
 }
 
+// The end of every GUI test: checks the prompts and windows, and turns the seams off even
+// when a check fails (each check returns only from its own function).
+inline void end_gui_test() {
+    verify_prompts_settled();
+    file_dialog_seam::end();
+    prompt_seam::end();
+    verify_no_window_left();
+}
+
 inline std::int32_t back_color(QWidget* label) {
     const QColor c = label->palette().color(QPalette::Window);
     return c.red() | (c.green() << 8) | (c.blue() << 16);

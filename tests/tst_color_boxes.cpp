@@ -66,9 +66,7 @@ void tst_color_boxes::init() {
 
 void tst_color_boxes::cleanup() {
     window_.reset();
-    verify_prompts_settled();
-    prompt_seam::end();
-    verify_no_window_left();
+    end_gui_test();
 }
 
 void tst_color_boxes::typing_previews_six_characters_data() {

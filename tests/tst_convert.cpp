@@ -68,9 +68,7 @@ void tst_convert::init() {
 
 void tst_convert::cleanup() {
     window_.reset();
-    verify_prompts_settled();
-    prompt_seam::end();
-    verify_no_window_left();
+    end_gui_test();
 }
 
 void tst_convert::press_convert() {

@@ -46,9 +46,7 @@ void tst_dlg_color::init() {
 
 void tst_dlg_color::cleanup() {
     window_.reset();
-    verify_prompts_settled();
-    prompt_seam::end();
-    verify_no_window_left();
+    end_gui_test();
 }
 
 std::unique_ptr<dlg_color> tst_dlg_color::open_for(const QString& code, int index) {

@@ -38,10 +38,7 @@ void tst_file_selection::init() {
 
 void tst_file_selection::cleanup() {
     window_.reset();
-    verify_prompts_settled();
-    file_dialog_seam::end();
-    prompt_seam::end();
-    verify_no_window_left();
+    end_gui_test();
 }
 
 void tst_file_selection::choice_fills_input_and_proposes_output_data() {

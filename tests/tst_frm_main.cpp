@@ -51,9 +51,7 @@ void tst_frm_main::init() {
 
 void tst_frm_main::cleanup() {
     window_.reset();
-    verify_prompts_settled();
-    prompt_seam::end();
-    verify_no_window_left();
+    end_gui_test();
 }
 
 void tst_frm_main::window_design() {

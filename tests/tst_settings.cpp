@@ -81,9 +81,7 @@ void tst_settings::init() {
 
 void tst_settings::cleanup() {
     windows_.clear();
-    verify_prompts_settled();
-    prompt_seam::end();
-    verify_no_window_left();
+    end_gui_test();
 }
 
 frm_main* tst_settings::start() {
