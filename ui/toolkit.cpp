@@ -29,7 +29,6 @@ namespace {
 struct prompt_seam_state {
     bool active = false;
     std::deque<prompt_answer> answers;
-    std::function<void()> before_answer;
     QList<shown_prompt> shown;
     qsizetype unanswered = 0;
 };
@@ -56,7 +55,6 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     auto& seam = prompts();
     if (seam.active) {
         seam.shown.append({text, kind, caption});
-        if (auto action = std::exchange(seam.before_answer, nullptr)) action();
         if (kind == prompt_kind::ok_only) return prompt_answer::ok;
         if (seam.answers.empty()) {
             ++seam.unanswered;
@@ -92,9 +90,6 @@ void end() {
 }
 void answer_next(prompt_answer answer) {
     prompts().answers.push_back(answer);
-}
-void on_next_prompt(std::function<void()> action) {
-    prompts().before_answer = std::move(action);
 }
 QList<shown_prompt> take_shown() {
     return std::exchange(prompts().shown, {});

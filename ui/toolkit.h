@@ -11,7 +11,6 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -49,8 +48,6 @@ namespace prompt_seam {
 void begin();
 void end();
 void answer_next(prompt_answer answer);
-// Runs just before the next queued answer is given, while the prompt is "up".
-void on_next_prompt(std::function<void()> action);
 QList<shown_prompt> take_shown();
 qsizetype unused_answers();
 qsizetype unanswered();
