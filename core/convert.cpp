@@ -6,7 +6,6 @@
 namespace norvale {
 
 QString file_error_text(const file_error& error) {
-    const bool input = error.role == file_role::input;
     QString what;
     switch (error.role) {
         case file_role::input:
@@ -41,12 +40,42 @@ QString file_error_text(const file_error& error) {
         case file_reason::folder_missing:
             why = QStringLiteral("保存先のフォルダが見つからないようです。");
             break;
+        case file_reason::name_too_long:
+            why = QStringLiteral("ファイル名が長すぎるようです。");
+            break;
+        case file_reason::read_only:
+            why = QStringLiteral("保存先が読み取り専用のようです。");
+            break;
+        case file_reason::no_permission:
+            why = QStringLiteral("書き込む権限がないようです。");
+            break;
+        case file_reason::disk_full:
+            why = QStringLiteral("ディスクの空きが足りないようです。");
+            break;
+        case file_reason::file_too_large:
+            why = QStringLiteral("ファイルが大きすぎて書き込めないようです。");
+            break;
+        case file_reason::io_error:
+            why = QStringLiteral("ディスクの読み書きでエラーが起きたようです。");
+            break;
         case file_reason::cannot_write:
-            why = QStringLiteral("ディスクの空きが足りないか、書き込みの途中で失敗しました。");
+            why = QStringLiteral("書き込みの途中で失敗しました。");
             break;
     }
-    QString tail = input ? QString() : QStringLiteral("\r\n元のファイルはそのまま残っています。");
-    return what + QStringLiteral("\r\n") + why + tail;
+    QString fate;
+    switch (error.old) {
+        case old_file::none:
+            break;
+        case old_file::unchanged:
+            fate = QStringLiteral("\r\n元のファイルはそのまま残っています。");
+            break;
+        case old_file::lost:
+            fate = QStringLiteral(
+                       "\r\n元のファイルを元に戻せませんでした。元の内容は「%1」に残っています。")
+                       .arg(error.kept_at);
+            break;
+    }
+    return what + QStringLiteral("\r\n") + why + fate;
 }
 
 QByteArray trim_title_spaces(const QByteArray& line) {

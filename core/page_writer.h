@@ -1,6 +1,7 @@
 // The file work of a conversion: reading the input text and writing the page.
 #pragma once
 
+#include "core/file_error.h"
 #include "core/page_template.h"
 
 #include <QByteArray>
@@ -10,24 +11,6 @@
 #include <optional>
 
 namespace norvale {
-
-enum class file_role { input, output, settings };
-
-enum class file_reason {
-    not_found,       // nothing at the path (or an empty path)
-    not_a_file,      // a folder, a device, a pipe
-    cannot_open,     // it exists but refuses us, most often for lack of rights
-    read_failed,     // it broke off while being read
-    too_large,       // memory cannot hold what it needs
-    folder_missing,  // the folder of an output path does not exist
-    cannot_write,    // writing broke off: a full disk, a size limit
-};
-
-struct file_error {
-    file_role role;
-    file_reason reason;
-    QString path;
-};
 
 // Whether path names a regular file that opens for reading. Folders, pipes and devices
 // do not count: reading a pipe would hang the window, a device may never end.
@@ -52,10 +35,6 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                                      const std::array<QByteArray, 5>& colors,
                                      const QByteArray& title);
 
-// Puts bytes at path in one piece, replacing what was there only once they are complete
-// and on disk. Empty on success; a failure names role and path.
-std::optional<file_error> save_file(const QString& path, const QByteArray& bytes, file_role role);
-
 // Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
 // is still a line; a break at the very end starts no further line. Text may arrive in
 // chunks split anywhere.
@@ -73,6 +52,8 @@ private:
 
 template <class OnLine>
 void line_splitter::feed(QByteArrayView chunk, OnLine&& on_line) {
+    // An empty chunk may have no data at all, and memchr must not see a null pointer.
+    if (chunk.isEmpty()) return;
     const char* p = chunk.data();
     const char* const end = p + chunk.size();
     if (skip_lf_ && p < end) {
@@ -106,7 +87,7 @@ void line_splitter::feed(QByteArrayView chunk, OnLine&& on_line) {
         if (next_cr < p) next_cr = find(p, '\r');
         if (next_lf < p) next_lf = find(p, '\n');
     }
-    carry_.append(p, end - p);
+    if (p < end) carry_.append(p, end - p);
 }
 
 template <class OnLine>

@@ -2,7 +2,9 @@
 
 #include "core/color_code.h"
 #include "core/cp932.h"
+#include "core/page_writer.h"
 #include "core/paths.h"
+#include "core/safe_output.h"
 
 #include <QCoreApplication>
 #include <QFile>

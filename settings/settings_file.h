@@ -2,8 +2,8 @@
 // 932, one a line.
 #pragma once
 
+#include "core/file_error.h"
 #include "core/main_window_view.h"
-#include "core/page_writer.h"
 
 #include <QByteArray>
 #include <QString>

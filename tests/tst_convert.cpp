@@ -12,6 +12,8 @@
 using namespace norvale;
 using namespace norvale::testing;
 
+Q_DECLARE_METATYPE(norvale::file_error)
+
 namespace {
 
 const QByteArray html401_prologue =
@@ -44,6 +46,8 @@ private slots:
     void options_choose_flavour_and_breaks();
     void write_failure_is_reported_data();
     void write_failure_is_reported();
+    void failure_texts_data();
+    void failure_texts();
     void trim_title_spaces_data();
     void trim_title_spaces();
 
@@ -249,10 +253,12 @@ void tst_convert::options_choose_flavour_and_breaks() {
 void tst_convert::write_failure_is_reported_data() {
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("reason");
+    // No file stood at either path, so no word of one being kept.
     QTest::newRow("missing folder") << "none/out.htm"
                                     << "保存先のフォルダが見つからないようです。";
     QTest::newRow("folder in the way") << "sub"
                                        << "フォルダなど、ふつうのファイルではないようです。";
+    QTest::newRow("name too long") << QString(300, 'n') << "ファイル名が長すぎるようです。";
 }
 
 void tst_convert::write_failure_is_reported() {
@@ -265,11 +271,62 @@ void tst_convert::write_failure_is_reported() {
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 1);  // no done prompt after a failure
-    NORVALE_CHECK_PROMPT(shown[0],
-                         "書き出しファイル「" + path(output) + "」に書き込めませんでした。\r\n" +
-                             reason + "\r\n元のファイルはそのまま残っています。",
-                         prompt_kind::ok_only, program_title);
+    NORVALE_CHECK_PROMPT(
+        shown[0], "書き出しファイル「" + path(output) + "」に書き込めませんでした。\r\n" + reason,
+        prompt_kind::ok_only, program_title);
     QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
+}
+
+void tst_convert::failure_texts_data() {
+    QTest::addColumn<file_error>("error");
+    QTest::addColumn<QString>("text");
+    const QString out = "書き出しファイル「/d/out.htm」に書き込めませんでした。\r\n";
+    const QString kept = "\r\n元のファイルはそのまま残っています。";
+    auto output = [](file_reason reason, old_file old = old_file::unchanged) {
+        return file_error{file_role::output, reason, "/d/out.htm", old, {}};
+    };
+    QTest::newRow("name too long")
+        << output(file_reason::name_too_long) << out + "ファイル名が長すぎるようです。" + kept;
+    QTest::newRow("read-only file system")
+        << output(file_reason::read_only) << out + "保存先が読み取り専用のようです。" + kept;
+    QTest::newRow("no permission")
+        << output(file_reason::no_permission) << out + "書き込む権限がないようです。" + kept;
+    QTest::newRow("disk full") << output(file_reason::disk_full)
+                               << out + "ディスクの空きが足りないようです。" + kept;
+    QTest::newRow("file too large") << output(file_reason::file_too_large)
+                                    << out + "ファイルが大きすぎて書き込めないようです。" + kept;
+    QTest::newRow("i/o error") << output(file_reason::io_error)
+                               << out + "ディスクの読み書きでエラーが起きたようです。" + kept;
+    QTest::newRow("other write failure")
+        << output(file_reason::cannot_write) << out + "書き込みの途中で失敗しました。" + kept;
+    QTest::newRow("no old file") << output(file_reason::disk_full, old_file::none)
+                                 << out + "ディスクの空きが足りないようです。";
+    file_error lost = output(file_reason::disk_full, old_file::lost);
+    lost.kept_at = "/tmp/out.htm.norvale-AbC123";
+    QTest::newRow("old file lost")
+        << lost
+        << out +
+               "ディスクの空きが足りないようです。\r\n"
+               "元のファイルを元に戻せませんでした。元の内容は「/tmp/out.htm.norvale-AbC123」に"
+               "残っています。";
+    QTest::newRow("input")
+        << file_error{file_role::input, file_reason::read_failed, "/d/in.txt", old_file::none, {}}
+        << "テキストファイル「/d/"
+           "in.txt」を読み込めませんでした。\r\n読み込みの途中で失敗しました。";
+    QTest::newRow("settings, first save")
+        << file_error{file_role::settings,
+                      file_reason::read_only,
+                      "/p/norvale.ini",
+                      old_file::none,
+                      {}}
+        << "設定ファイル「/p/norvale.ini」を保存できませんでした。\r\n"
+           "保存先が読み取り専用のようです。";
+}
+
+void tst_convert::failure_texts() {
+    QFETCH(file_error, error);
+    QFETCH(QString, text);
+    QCOMPARE(file_error_text(error), text);
 }
 
 void tst_convert::trim_title_spaces_data() {

@@ -1,11 +1,15 @@
 #include "core/page_writer.h"
+#include "core/safe_output.h"
+#include "file_size_limit.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 
@@ -50,6 +54,7 @@ class tst_page_writer : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void lines_reach_the_page_data();
     void lines_reach_the_page();
     void chunks_split_anywhere_give_the_same_lines();
@@ -62,15 +67,46 @@ private slots:
     void inputs_that_are_not_regular_files_data();
     void inputs_that_are_not_regular_files();
     void exists_as_file_ignores_folders();
+    void empty_chunks_are_no_lines();
+    void errno_values_name_their_reason_data();
+    void errno_values_name_their_reason();
+    void in_place_write_succeeds_data();
+    void in_place_write_succeeds();
+    void in_place_failure_before_touching_keeps_old_file();
+    void in_place_failure_midway_data();
+    void in_place_failure_midway();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;  // fresh for every case
+    // In place: the folder refuses new files, and the page is built in temp_ instead.
+    std::optional<file_error> write_in_place(const QString& in, const QString& out);
+    QStringList temp_files() const { return QDir(temp_->path()).entryList(QDir::Files); }
+
+    std::unique_ptr<QTemporaryDir> dir_;   // fresh for every case
+    std::unique_ptr<QTemporaryDir> temp_;  // the system's temporary folder for the case
     QString path(const QString& name) const { return dir_->filePath(name); }
 };
 
 void tst_page_writer::init() {
+    qunsetenv("TMPDIR");
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
+    temp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(temp_->isValid());
+    qputenv("TMPDIR", QFile::encodeName(temp_->path()));
+}
+
+void tst_page_writer::cleanup() {
+    qunsetenv("TMPDIR");
+    output_seam::refuse_new_files = false;
+    output_seam::before_in_place_piece = nullptr;
+}
+
+std::optional<file_error> tst_page_writer::write_in_place(const QString& in, const QString& out) {
+    output_seam::refuse_new_files = true;
+    auto error =
+        write_page(in, out, html_version::html401, break_kind::preformatted, design_colors, "t");
+    output_seam::refuse_new_files = false;
+    return error;
 }
 
 void tst_page_writer::lines_reach_the_page_data() {
@@ -169,24 +205,19 @@ void tst_page_writer::write_failure_leaves_old_output_intact_data() {
 void tst_page_writer::write_failure_leaves_old_output_intact() {
     QFETCH(int, input_size);
     QFETCH(int, limit);
-    // A file-size limit makes the write fail for real, even for root.
     write_file(path("in.txt"), QByteArray(input_size, 'a'));
     write_file(path("out.htm"), "old page");
-    rlimit old_limit{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit;
-    small.rlim_cur = limit;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto error = write_page(path("in.txt"), path("out.htm"), html_version::html401,
-                                  break_kind::markers, design_colors, "");
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
-
+    std::optional<file_error> error;
+    {
+        testing::file_size_limit small(limit);
+        error = write_page(path("in.txt"), path("out.htm"), html_version::html401,
+                           break_kind::markers, design_colors, "");
+    }
     QVERIFY(error);
     QCOMPARE(error->role, file_role::output);
-    QCOMPARE(error->reason, file_reason::cannot_write);
+    QCOMPARE(error->reason, file_reason::file_too_large);
     QCOMPARE(error->path, path("out.htm"));
+    QCOMPARE(error->old, old_file::unchanged);
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"in.txt", "out.htm"}));  // no temporary file left behind
@@ -198,6 +229,7 @@ void tst_page_writer::output_that_cannot_be_created_data() {
     QTest::newRow("missing folder") << "no-such-folder/out.htm" << file_reason::folder_missing;
     QTest::newRow("folder in the way") << "a-folder" << file_reason::not_a_file;
     QTest::newRow("empty path") << "" << file_reason::not_found;
+    QTest::newRow("name too long") << QString(300, 'n') << file_reason::name_too_long;
 }
 
 void tst_page_writer::output_that_cannot_be_created() {
@@ -212,6 +244,7 @@ void tst_page_writer::output_that_cannot_be_created() {
     QCOMPARE(error->role, file_role::output);
     QCOMPARE(error->reason, reason);
     QCOMPARE(error->path, out);
+    QCOMPARE(error->old, old_file::none);  // no file stood there
 }
 
 void tst_page_writer::inputs_that_are_not_regular_files_data() {
@@ -251,6 +284,107 @@ void tst_page_writer::exists_as_file_ignores_folders() {
     QVERIFY(!exists_as_file(path("d")));
     QVERIFY(!exists_as_file(path("none")));
     QVERIFY(!exists_as_file(QString()));
+}
+
+void tst_page_writer::empty_chunks_are_no_lines() {
+    QList<QByteArray> lines;
+    line_splitter s;
+    auto on_line = [&](QByteArrayView l) { lines.append(l.toByteArray()); };
+    s.feed(QByteArray(), on_line);  // a null array: no data pointer at all
+    s.feed(QByteArrayView(), on_line);
+    s.feed("a\r", on_line);
+    s.feed(QByteArray(), on_line);
+    s.feed("\nb", on_line);
+    s.finish(on_line);
+    QCOMPARE(lines, (QList<QByteArray>{"a", "b"}));
+}
+
+void tst_page_writer::errno_values_name_their_reason_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<file_reason>("reason");
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << file_reason::name_too_long;
+    QTest::newRow("EROFS") << EROFS << file_reason::read_only;
+    QTest::newRow("EACCES") << EACCES << file_reason::no_permission;
+    QTest::newRow("EPERM") << EPERM << file_reason::no_permission;
+    QTest::newRow("ENOSPC") << ENOSPC << file_reason::disk_full;
+    QTest::newRow("EDQUOT") << EDQUOT << file_reason::disk_full;
+    QTest::newRow("EFBIG") << EFBIG << file_reason::file_too_large;
+    QTest::newRow("EIO") << EIO << file_reason::io_error;
+    QTest::newRow("something else") << EINVAL << file_reason::cannot_write;
+}
+
+void tst_page_writer::errno_values_name_their_reason() {
+    QFETCH(int, error);
+    QFETCH(file_reason, reason);
+    QCOMPARE(reason_for_errno(error, file_reason::cannot_write), reason);
+}
+
+void tst_page_writer::in_place_write_succeeds_data() {
+    QTest::addColumn<bool>("same_file");
+    QTest::newRow("page beside the text") << false;
+    QTest::newRow("page over its own text") << true;
+}
+
+void tst_page_writer::in_place_write_succeeds() {
+    QFETCH(bool, same_file);
+    write_file(path("in.txt"), "one\r\ntwo\r\n");
+    write_file(path("out.htm"), QByteArray(300000, 'z'));  // longer than the page
+    const QString out = same_file ? path("in.txt") : path("out.htm");
+    QVERIFY(!write_in_place(path("in.txt"), out));
+    const QByteArray page = read_file(out);
+    QVERIFY(page.startsWith("<!DOCTYPE HTML PUBLIC"));
+    QVERIFY(page.endsWith("<pre>\r\none\r\ntwo\r\n</pre></body>\r\n</html>\r\n"));
+    QCOMPARE(temp_files(), QStringList());
+}
+
+void tst_page_writer::in_place_failure_before_touching_keeps_old_file() {
+    const QByteArray old(300000, 'z');
+    write_file(path("in.txt"), QByteArray(400000, 'a'));
+    write_file(path("out.htm"), old);
+    std::optional<file_error> error;
+    {
+        // Room for the old file, not for the page: found before the old file is opened.
+        testing::file_size_limit limit(350000);
+        error = write_in_place(path("in.txt"), path("out.htm"));
+    }
+    QVERIFY(error);
+    QCOMPARE(error->reason, file_reason::file_too_large);
+    QCOMPARE(error->old, old_file::unchanged);
+    QCOMPARE(read_file(path("out.htm")), old);
+    QCOMPARE(temp_files(), QStringList());
+}
+
+void tst_page_writer::in_place_failure_midway_data() {
+    QTest::addColumn<int>("limit");  // set once the first megabyte is over the old bytes
+    QTest::addColumn<bool>("put_back");
+    QTest::newRow("old bytes put back") << 1500000 << true;
+    QTest::newRow("limit too small for the old bytes too") << 1000 << false;
+}
+
+void tst_page_writer::in_place_failure_midway() {
+    QFETCH(int, limit);
+    QFETCH(bool, put_back);
+    const QByteArray old(300000, 'z');
+    write_file(path("in.txt"), QByteArray(3 << 20, 'a'));
+    write_file(path("out.htm"), old);
+    testing::file_size_limit size_limit;
+    output_seam::before_in_place_piece = [&](qint64 offset) {
+        if (offset > 0) size_limit.lower(limit);
+    };
+    const auto error = write_in_place(path("in.txt"), path("out.htm"));
+    QVERIFY(error);
+    QCOMPARE(error->reason, file_reason::file_too_large);
+    if (put_back) {
+        QCOMPARE(error->old, old_file::unchanged);
+        QCOMPARE(read_file(path("out.htm")), old);
+        QCOMPARE(temp_files(), QStringList());
+    } else {
+        // Where the old bytes are is said, and they are there.
+        QCOMPARE(error->old, old_file::lost);
+        QCOMPARE(QFileInfo(error->kept_at).absolutePath(), temp_->path());
+        QCOMPARE(read_file(error->kept_at), old);
+        QCOMPARE(temp_files(), QStringList{QFileInfo(error->kept_at).fileName()});
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_page_writer)

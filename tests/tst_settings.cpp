@@ -1,6 +1,7 @@
 #include "app/program.h"
 #include "core/convert.h"
 #include "core/cp932.h"
+#include "file_size_limit.h"
 #include "gui_fixture.h"
 #include "settings/settings_file.h"
 #include "ui/frm_main.h"
@@ -60,6 +61,7 @@ private slots:
     void damaged_files_never_stop_the_start_data();
     void damaged_files_never_stop_the_start();
     void quit_with_no_writes_nothing();
+    void failed_save_is_reported_and_the_program_ends_data();
     void failed_save_is_reported_and_the_program_ends();
 
 private:
@@ -239,6 +241,7 @@ void tst_settings::damaged_files_never_stop_the_start_data() {
     QTest::newRow("no colons, no breaks") << QByteArray(6 << 20, 'x');
     QTest::newRow("only line breaks") << QByteArray(100000, '\n');
     QTest::newRow("nul bytes") << QByteArray(64, '\0');
+    QTest::newRow("empty file") << QByteArray();
 }
 
 void tst_settings::damaged_files_never_stop_the_start() {
@@ -272,34 +275,42 @@ void tst_settings::quit_with_no_writes_nothing() {
     QCOMPARE(read_file(ini()), file_of(design_records));
 }
 
+void tst_settings::failed_save_is_reported_and_the_program_ends_data() {
+    QTest::addColumn<QByteArray>("old");  // empty: no file yet
+    QTest::addColumn<QString>("fate");
+    QTest::newRow("old file kept")
+        << QByteArray("改行モード:1;\r\n") << "\r\n元のファイルはそのまま残っています。";
+    QTest::newRow("first save") << QByteArray() << QString();
+}
+
 void tst_settings::failed_save_is_reported_and_the_program_ends() {
-    // A file-size limit makes the save fail for real, even for root.
-    const QByteArray old = "改行モード:1;\r\n";
-    write_file(ini(), old);
+    QFETCH(QByteArray, old);
+    QFETCH(QString, fate);
+    if (!old.isEmpty()) write_file(ini(), old);
     frm_main* w = start();
     QVERIFY(show_active(w));
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     prompt_seam::answer_next(prompt_answer::yes);
-    w->close();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
+    {
+        file_size_limit small(64);
+        w->close();
+    }
 
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 2);
     NORVALE_CHECK_PROMPT(shown[1],
                          "設定ファイル「" + ini() +
                              "」を保存できませんでした。\r\n"
-                             "ディスクの空きが足りないか、書き込みの途中で失敗しました。\r\n"
-                             "元のファイルはそのまま残っています。",
+                             "ファイルが大きすぎて書き込めないようです。" +
+                             fate,
                          prompt_kind::ok_only, program_title);
     QVERIFY(!w->isVisible());
-    QCOMPARE(read_file(ini()), old);
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"norvale.ini"});
+    if (old.isEmpty()) {
+        QVERIFY(!QFile::exists(ini()));
+    } else {
+        QCOMPARE(read_file(ini()), old);
+    }
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+             old.isEmpty() ? QStringList() : QStringList{"norvale.ini"});
 }
 
 QTEST_MAIN(tst_settings)
