@@ -1,0 +1,43 @@
+// The page streamed line by line equals the page built from the whole list of lines.
+#include "core/page_template.h"
+#include "core/page_writer.h"
+#include "fuzz_input.h"
+
+using namespace norvale;
+using namespace norvale::fuzzing;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz_input input(data, size);
+    const std::uint8_t choices = input.take_byte();
+    const std::uint8_t seed = input.take_byte();
+    const std::uint8_t title_length = input.take_byte();
+    QByteArrayView rest = input.rest();
+
+    document_options options;
+    options.html_mode = choices & 1 ? html_version::xhtml10 : html_version::html401;
+    options.break_style = choices & 2 ? break_kind::preformatted : break_kind::markers;
+    const qsizetype title_size = std::min<qsizetype>(title_length, rest.size());
+    options.title = rest.first(title_size).toByteArray();
+    rest = rest.sliced(title_size);
+    options.colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
+
+    QByteArray streamed;
+    page_builder builder(options, streamed);
+    line_splitter splitter;
+    auto on_line = [&](QByteArrayView line) {
+        builder.add_line(line);
+        options.lines.append(line.toByteArray());
+    };
+    builder.begin();
+    chunk_lengths lengths(seed);
+    for (qsizetype at = 0; at < rest.size();) {
+        const qsizetype n = lengths.next(rest.size() - at);
+        splitter.feed(rest.sliced(at, n), on_line);
+        at += n;
+    }
+    splitter.finish(on_line);
+    builder.end();
+    if (streamed != build_document(options)) broken("streamed page differs");
+    if (!streamed.endsWith("</html>\r\n")) broken("page does not end its html");
+    return 0;
+}
