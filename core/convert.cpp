@@ -78,35 +78,6 @@ QString file_error_text(const file_error& error) {
     return what + QStringLiteral("\r\n") + why + fate;
 }
 
-QByteArray trim_title_spaces(const QByteArray& line) {
-    const qsizetype n = line.size();
-    auto is_ideographic_space = [&](qsizetype i) {
-        return i + 1 < n && static_cast<unsigned char>(line[i]) == 0x81 && line[i + 1] == 0x40;
-    };
-    qsizetype start = 0;
-    for (;;) {
-        if (start < n && line[start] == ' ') {
-            ++start;
-        } else if (is_ideographic_space(start)) {
-            start += 2;
-        } else {
-            break;
-        }
-    }
-    qsizetype end = start;  // one past the last character that is not a space
-    for (qsizetype i = start; i < n;) {
-        qsizetype width = 1;
-        bool space = line[i] == ' ';
-        if (is_cp932_lead_byte(static_cast<unsigned char>(line[i])) && i + 1 < n) {
-            width = 2;
-            space = is_ideographic_space(i);
-        }
-        i += width;
-        if (!space) end = i;
-    }
-    return line.mid(start, end - start);
-}
-
 void run_convert(main_window_view& view) {
     std::array<QByteArray, color_box_count> colors;
     for (int i = 0; i < color_box_count; ++i) {
@@ -154,12 +125,9 @@ void run_convert(main_window_view& view) {
     const break_kind breaks =
         view.break_markers_selected() ? break_kind::markers : break_kind::preformatted;
 
-    QByteArray title;
-    if (view.title_from_first_line()) {
-        title = view.trim_title() ? trim_title_spaces(first.line) : first.line;
-    } else {
-        title = encode_cp932_html(view.text(text_box::title));
-    }
+    const page_title title = view.title_from_first_line()
+                                 ? page_title::first_line(view.trim_title())
+                                 : page_title(encode_cp932_html(view.text(text_box::title)));
 
     view.set_busy(true);
     const auto error = write_page(input_path, output_path, mode, breaks, colors, title);

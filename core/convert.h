@@ -24,11 +24,6 @@ inline const QString done =
 // The prompt text for a failed read or write, naming the file and what went wrong.
 QString file_error_text(const file_error& error);
 
-// Removes U+0020 and U+3000 (0x81 0x40) from both ends of code page 932 text. The text
-// is walked from its start, since 0x81 0x40 can also be the last byte of one character
-// followed by "@".
-QByteArray trim_title_spaces(const QByteArray& line);
-
 void run_convert(main_window_view& view);
 
 }  // namespace norvale

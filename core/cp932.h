@@ -6,17 +6,39 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 
 namespace norvale {
 
+// Every byte sequence decodes; a byte that starts no character, and a lead byte without
+// a fitting trail byte, become U+FFFD (a trail byte below 0x80 is then read again).
 QString decode_cp932(QByteArrayView bytes);
 
 // A character code page 932 cannot hold becomes a decimal character reference
-// ("&#233;" for é), so an HTML page still shows it.
+// ("&#233;" for é), so an HTML page still shows it; a lone surrogate becomes "&#65533;".
 QByteArray encode_cp932_html(const QString& text);
 
 // Whether every character of text has a code page 932 form.
 bool fits_cp932(const QString& text);
+
+// The code page 932 form of code point c as Windows writes it: one byte (below 0x100)
+// or lead << 8 | trail; 0 when the code page lacks it. U+0000 is byte 0, so ask
+// cp932_has() for it.
+std::uint16_t cp932_code(char32_t c);
+inline bool cp932_has(char32_t c) {
+    return c == 0 || cp932_code(c) != 0;
+}
+
+// The table behind cp932_code(), indexed by BMP code point, for loops that look up many.
+const std::uint16_t* cp932_code_table();
+
+// Appends the code page 932 form of c to out at w, or its reference; returns the new end.
+// Needs up to 10 bytes of room.
+char* put_cp932_html(char* w, char32_t c);
+
+// Turns the references "&#N;" of characters that code page 932 lacks back into the
+// characters, the inverse of encode_cp932_html for text that was in the window.
+QString restore_references(const QString& text);
 
 // Whether b can start a double-byte character.
 constexpr bool is_cp932_lead_byte(unsigned char b) {

@@ -1,5 +1,13 @@
 #include "core/page_template.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace norvale {
 
 namespace {
@@ -11,9 +19,12 @@ constexpr QByteArrayView crlf = "\r\n";
 page_builder::page_builder(const document_options& options, QByteArray& out)
     : options_(options), out_(out) {
     const bool xhtml = options_.html_mode == html_version::xhtml10;
-    marker_ = options_.break_style == break_kind::markers
-                  ? (xhtml ? QByteArrayView("<br />\r\n") : QByteArrayView("<br>\r\n"))
-                  : crlf;
+    const QByteArrayView marker =
+        options_.break_style == break_kind::markers
+            ? (xhtml ? QByteArrayView("<br />\r\n") : QByteArrayView("<br>\r\n"))
+            : crlf;
+    std::memcpy(marker_, marker.data(), size_t(marker.size()));
+    marker_size_ = int(marker.size());
 }
 
 void page_builder::begin() {
@@ -52,10 +63,92 @@ void page_builder::begin() {
 
 void page_builder::add_line(QByteArrayView line) {
     out_ += line;
-    out_ += marker_;
+    out_ += QByteArrayView(marker_, marker_size_);
+}
+
+void page_builder::add_text(QByteArrayView chunk) {
+    // In blocks, so that the room a block may need (every byte a break) stays small.
+    constexpr qsizetype block = 64 * 1024;
+    for (qsizetype at = 0; at < chunk.size(); at += block) {
+        const qsizetype n = std::min(block, chunk.size() - at);
+        add_text_block(chunk.data() + at, chunk.data() + at + n);
+    }
+}
+
+namespace {
+
+// The offset of the first CR or LF among the 16 bytes at p, or 16.
+int first_break_16(const char* p) {
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
+#else
+    for (int i = 0; i < 16; ++i) {
+        if (p[i] == '\r' || p[i] == '\n') return i;
+    }
+    return 16;
+#endif
+}
+
+}  // namespace
+
+void page_builder::add_text_block(const char* p, const char* end) {
+    if (skip_lf_ && p < end) {
+        if (*p == '\n') ++p;
+        skip_lf_ = false;
+    }
+    const qsizetype start = out_.size();
+    out_.resize(start + (end - p) * qsizetype(sizeof marker_) + 32);
+    char* w = out_.data() + start;
+    // Locals: the bytes written through w might alias the members.
+    char marker[sizeof marker_];
+    std::memcpy(marker, marker_, sizeof marker);
+    const int marker_size = marker_size_;
+    bool skip_lf = false;
+    bool broke = false;
+    const char* line_start = p;
+    for (;;) {
+        // Copies sixteen bytes at a time while none is a break; the room above allows
+        // for the bytes past a break that are copied but not kept.
+        int k = 16;
+        while (end - p >= 16 && (k = first_break_16(p)) == 16) {
+            std::memcpy(w, p, 16);
+            p += 16;
+            w += 16;
+        }
+        if (end - p < 16) {
+            while (p < end && *p != '\r' && *p != '\n')
+                *w++ = *p++;
+            if (p == end) break;
+        } else {
+            std::memcpy(w, p, 16);
+            p += k;
+            w += k;
+        }
+        std::memcpy(w, marker, sizeof marker);
+        w += marker_size;
+        broke = true;
+        if (*p++ == '\r') {
+            if (p == end) {
+                skip_lf = true;
+            } else if (*p == '\n') {
+                ++p;
+            }
+        }
+        line_start = p;
+    }
+    if (broke) line_open_ = false;
+    if (p > line_start) line_open_ = true;
+    skip_lf_ = skip_lf;
+    out_.resize(w - out_.constData());
 }
 
 void page_builder::end() {
+    if (line_open_) out_ += QByteArrayView(marker_, marker_size_);
+    line_open_ = false;
+    skip_lf_ = false;
     if (options_.break_style == break_kind::preformatted) out_ += "</pre>";
     out_ += "</body>\r\n</html>\r\n";
 }

@@ -33,12 +33,20 @@ public:
 
     void begin();
     void add_line(QByteArrayView line);
+    // Adds text in chunks split anywhere: CR LF, LF and CR each end a line, a last line
+    // without a break is still a line, and a break at the very end starts no other.
+    void add_text(QByteArrayView chunk);
     void end();
 
 private:
+    void add_text_block(const char* p, const char* end);
+
     const document_options& options_;
     QByteArray& out_;
-    QByteArrayView marker_;
+    char marker_[8] = {};  // what ends a line of text in the page
+    int marker_size_ = 0;
+    bool line_open_ = false;  // text since the last break
+    bool skip_lf_ = false;    // the last chunk ended in CR: an LF first belongs to it
 };
 
 }  // namespace norvale

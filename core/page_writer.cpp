@@ -1,9 +1,12 @@
 #include "core/page_writer.h"
 
+#include "core/cp932.h"
 #include "core/safe_output.h"
+#include "core/transcode.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <new>
 
 namespace norvale {
@@ -49,15 +52,76 @@ private:
     QByteArray buffer_;
 };
 
-// Reads the rest of input in chunks, handing each to on_chunk. False on a read error.
+enum class reading { done, stopped, failed };
+
+// Reads the rest of input in chunks, handing each to on_chunk until it returns false.
 template <class OnChunk>
-bool read_chunks(QFile& input, OnChunk&& on_chunk) {
-    QByteArray chunk(chunk_size, Qt::Uninitialized);
+reading read_chunks(QFile& input, qsizetype size, OnChunk&& on_chunk) {
+    QByteArray chunk(size, Qt::Uninitialized);
     for (;;) {
         const qint64 n = input.read(chunk.data(), chunk.size());
-        if (n < 0) return false;
-        if (n == 0) return true;
-        on_chunk(QByteArrayView(chunk.constData(), n));
+        if (n < 0) return reading::failed;
+        if (n == 0) return reading::done;
+        if (!on_chunk(QByteArrayView(chunk.constData(), n))) return reading::stopped;
+    }
+}
+
+// Hands on_text the code page 932 form of the rest of input: the bytes themselves for
+// cp932, else what a transcoder makes of them, in pieces of a bounded size. Stopped
+// when the text turns out not to be UTF-8 after all, or when on_text returns false.
+template <class OnText>
+reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, OnText&& on_text) {
+    if (encoding == text_encoding::cp932) return read_chunks(input, size, on_text);
+    transcoder decode(encoding);
+    QByteArray text;
+    bool not_utf8 = false;
+    constexpr qsizetype piece = 256 * 1024;
+    const reading r = read_chunks(input, size, [&](QByteArrayView chunk) {
+        for (qsizetype at = 0; at < chunk.size(); at += piece) {
+            text.resize(0);
+            if (!decode.feed(chunk.sliced(at, std::min(piece, chunk.size() - at)), text)) {
+                not_utf8 = true;
+                return false;
+            }
+            if (!on_text(QByteArrayView(text))) return false;
+        }
+        return true;
+    });
+    if (r != reading::done) return not_utf8 ? reading::stopped : r;
+    text.resize(0);
+    if (!decode.finish(text)) return reading::stopped;
+    on_text(QByteArrayView(text));
+    return reading::done;
+}
+
+struct first_line {
+    QByteArray line;
+    reading how;
+};
+
+// The first line of input from just past its mark. An unknown encoding becomes cp932
+// when the line is not UTF-8.
+first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encoding) {
+    for (;;) {
+        if (!input.seek(mark.length)) return {{}, reading::failed};
+        first_line result{{}, reading::done};
+        bool found = false;
+        line_splitter splitter;
+        auto on_line = [&](QByteArrayView line) {
+            if (!found) result.line = line.toByteArray();
+            found = true;
+        };
+        result.how = read_as_cp932(input, encoding, 64 * 1024, [&](QByteArrayView text) {
+            splitter.feed(text, on_line);
+            return !found;
+        });
+        if (result.how == reading::stopped && !found) {
+            encoding = text_encoding::cp932;
+            continue;
+        }
+        if (result.how == reading::failed) return result;
+        if (!found) splitter.finish(on_line);
+        return result;
     }
 }
 
@@ -76,38 +140,59 @@ bool exists_as_file(const QString& path) {
 first_line_result read_first_line(const QString& input_path) {
     QFile input(input_path);
     if (auto error = open_input(input)) return {{}, error};
-    first_line_result result;
-    bool found = false;
-    line_splitter splitter;
     try {
-        QByteArray chunk(64 * 1024, Qt::Uninitialized);
-        while (!found) {
-            const qint64 n = input.read(chunk.data(), chunk.size());
-            if (n < 0) return {{}, input_error(input_path, file_reason::read_failed)};
-            if (n == 0) break;
-            splitter.feed(QByteArrayView(chunk.constData(), n), [&](QByteArrayView line) {
-                if (!found) result.line = line.toByteArray();
-                found = true;
-            });
+        const encoding_mark mark = read_encoding_mark(input.peek(3));
+        text_encoding encoding = mark.encoding;
+        first_line first = first_line_of(input, mark, encoding);
+        if (first.how == reading::failed) {
+            return {{}, input_error(input_path, file_reason::read_failed)};
         }
-        if (!found) splitter.finish([&](QByteArrayView line) { result.line = line.toByteArray(); });
+        return {first.line, std::nullopt};
     } catch (const std::bad_alloc&) {
         return {{}, input_error(input_path, file_reason::too_large)};
     }
-    return result;
+}
+
+QByteArray trim_title_spaces(const QByteArray& line) {
+    const qsizetype n = line.size();
+    auto is_ideographic_space = [&](qsizetype i) {
+        return i + 1 < n && static_cast<unsigned char>(line[i]) == 0x81 && line[i + 1] == 0x40;
+    };
+    qsizetype start = 0;
+    for (;;) {
+        if (start < n && line[start] == ' ') {
+            ++start;
+        } else if (is_ideographic_space(start)) {
+            start += 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = start;  // one past the last character that is not a space
+    for (qsizetype i = start; i < n;) {
+        qsizetype width = 1;
+        bool space = line[i] == ' ';
+        if (is_cp932_lead_byte(static_cast<unsigned char>(line[i])) && i + 1 < n) {
+            width = 2;
+            space = is_ideographic_space(i);
+        }
+        i += width;
+        if (!space) end = i;
+    }
+    return line.mid(start, end - start);
 }
 
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
-                                     const QByteArray& title) {
+                                     const page_title& title) {
     QFile input(input_path);
     if (auto error = open_input(input)) return error;
 
     document_options options;
     options.html_mode = html_mode;
     options.break_style = break_style;
-    options.title = title;
+    options.title = title.typed;
     options.colors = colors;
 
     // The output may be the input itself: the old file is replaced only after the whole
@@ -115,20 +200,37 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     output_file output(output_path, file_role::output);
     if (auto error = output.open()) return error;
     try {
-        page_sink sink(output);
-        page_builder builder(options, sink.buffer());
-        line_splitter splitter;
-        auto on_line = [&](QByteArrayView line) {
-            builder.add_line(line);
-            sink.drain_if_full();
-        };
-        builder.begin();
-        if (!read_chunks(input, [&](QByteArrayView c) { splitter.feed(c, on_line); })) {
-            return input_error(input_path, file_reason::read_failed);
+        const encoding_mark mark = read_encoding_mark(input.peek(3));
+        text_encoding encoding = mark.encoding;
+        // A text without a mark is taken for UTF-8 until a sequence says otherwise; then
+        // the page starts again with the text passed through.
+        for (;;) {
+            if (title.from_first_line) {
+                first_line first = first_line_of(input, mark, encoding);
+                if (first.how == reading::failed) {
+                    return input_error(input_path, file_reason::read_failed);
+                }
+                options.title = title.trimmed ? trim_title_spaces(first.line) : first.line;
+            }
+            if (!input.seek(mark.length)) return input_error(input_path, file_reason::read_failed);
+            page_sink sink(output);
+            page_builder builder(options, sink.buffer());
+            builder.begin();
+            const reading r = read_as_cp932(input, encoding, chunk_size, [&](QByteArrayView text) {
+                builder.add_text(text);
+                sink.drain_if_full();
+                return true;
+            });
+            if (r == reading::failed) return input_error(input_path, file_reason::read_failed);
+            if (r == reading::stopped) {
+                encoding = text_encoding::cp932;
+                if (!output.restart()) break;  // commit() tells why
+                continue;
+            }
+            builder.end();
+            sink.drain();
+            break;
         }
-        splitter.finish(on_line);
-        builder.end();
-        sink.drain();
     } catch (const std::bad_alloc&) {
         return input_error(input_path, file_reason::too_large);
     }

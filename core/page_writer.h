@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace norvale {
 
@@ -20,20 +21,46 @@ bool opens_for_reading(const QString& path);
 bool exists_as_file(const QString& path);
 
 struct first_line_result {
-    QByteArray line;  // empty for an empty file
+    QByteArray line;  // code page 932 bytes, as the page would hold it; empty for an empty file
     std::optional<file_error> error;
 };
 
+// The text's first line. A text in UTF-8 or UTF-16 is read as code page 932 the way the
+// page writer turns it into one, without its byte-order mark.
 first_line_result read_first_line(const QString& input_path);
+
+// Removes U+0020 and U+3000 (0x81 0x40) from both ends of code page 932 text. The text
+// is walked from its start, since 0x81 0x40 can also be the last byte of one character
+// followed by "@".
+QByteArray trim_title_spaces(const QByteArray& line);
+
+// The page title: typed (code page 932 bytes), or the text's first line, trimmed or not.
+struct page_title {
+    // A typed title.
+    page_title(QByteArray typed_title = {}) : typed(std::move(typed_title)) {}
+    page_title(const char* typed_title) : typed(typed_title) {}
+    static page_title first_line(bool trimmed) {
+        page_title title;
+        title.from_first_line = true;
+        title.trimmed = trimmed;
+        return title;
+    }
+
+    QByteArray typed;
+    bool from_first_line = false;
+    bool trimmed = false;
+};
 
 // Reads every line of the input, builds the page and puts it at output_path in one
 // piece: the old file there is replaced only once the new page is complete and on disk,
 // so a failure leaves it as it was. Input and output may be the same file.
-// Empty on success. The title and colours are code page 932 bytes.
+// A text with a UTF-8 or UTF-16 byte-order mark, or without one that is UTF-8 throughout,
+// is turned into code page 932; any other text passes through byte for byte.
+// Empty on success. The colours are code page 932 bytes.
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
-                                     const QByteArray& title);
+                                     const page_title& title);
 
 // Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
 // is still a line; a break at the very end starts no further line. Text may arrive in

@@ -148,7 +148,9 @@ bool output_file::write(QByteArrayView bytes) {
 bool output_file::restart() {
     if (write_errno_ != 0) return false;
     QFileDevice& device = in_place_ ? static_cast<QFileDevice&>(page_) : atomic_;
-    return device.seek(0) && device.resize(0);
+    if (device.seek(0) && device.resize(0)) return true;
+    write_errno_ = errno != 0 ? errno : EIO;
+    return false;
 }
 
 std::optional<file_error> output_file::commit() {

@@ -1,4 +1,4 @@
-// The page streamed line by line equals the page built from the whole list of lines.
+// The page built from text in chunks split anywhere equals the page built from its lines.
 #include "core/page_template.h"
 #include "core/page_writer.h"
 #include "fuzz_input.h"
@@ -21,22 +21,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest = rest.sliced(title_size);
     options.colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
 
+    // Streamed: the text in chunks as the page writer hands it over.
     QByteArray streamed;
     page_builder builder(options, streamed);
-    line_splitter splitter;
-    auto on_line = [&](QByteArrayView line) {
-        builder.add_line(line);
-        options.lines.append(line.toByteArray());
-    };
     builder.begin();
     chunk_lengths lengths(seed);
     for (qsizetype at = 0; at < rest.size();) {
         const qsizetype n = lengths.next(rest.size() - at);
-        splitter.feed(rest.sliced(at, n), on_line);
+        builder.add_text(rest.sliced(at, n));
         at += n;
     }
-    splitter.finish(on_line);
     builder.end();
+
+    // Whole: the list of lines the line splitter finds.
+    line_splitter splitter;
+    auto on_line = [&](QByteArrayView line) { options.lines.append(line.toByteArray()); };
+    splitter.feed(rest, on_line);
+    splitter.finish(on_line);
     if (streamed != build_document(options)) broken("streamed page differs");
     if (!streamed.endsWith("</html>\r\n")) broken("page does not end its html");
     return 0;

@@ -59,7 +59,9 @@ void restore_record(main_window_view& w, int n, const QString& record,
             if (value(1) == u"2") w.set_title_checks(true, true);
             break;
         case 3:
-            if (w.is_title_box_enabled()) w.set_text(text_box::title, to_last);
+            // Saved as page source: characters the code page lacks come back from their
+            // references, so the box shows what was typed.
+            if (w.is_title_box_enabled()) w.set_text(text_box::title, restore_references(to_last));
             break;
         case 4:
         case 5:

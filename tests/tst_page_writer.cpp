@@ -1,5 +1,7 @@
+#include "core/cp932.h"
 #include "core/page_writer.h"
 #include "core/safe_output.h"
+#include "core/transcode.h"
 #include "file_size_limit.h"
 
 #include <sys/resource.h>
@@ -46,9 +48,23 @@ QList<QByteArray> split_all(const QByteArray& text) {
     return lines;
 }
 
+QByteArray utf16(const QString& text, bool big_endian) {
+    QByteArray out;
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(big_endian ? hi : lo).append(big_endian ? lo : hi);
+    }
+    return out;
+}
+const QByteArray bom8 = "\xEF\xBB\xBF";
+const QByteArray bom16le = "\xFF\xFE";
+const QByteArray bom16be = "\xFE\xFF";
 }  // namespace
 
 Q_DECLARE_METATYPE(file_reason)
+Q_DECLARE_METATYPE(html_version)
+Q_DECLARE_METATYPE(break_kind)
+Q_DECLARE_METATYPE(text_encoding)
 
 class tst_page_writer : public QObject {
     Q_OBJECT
@@ -67,6 +83,17 @@ private slots:
     void inputs_that_are_not_regular_files_data();
     void inputs_that_are_not_regular_files();
     void exists_as_file_ignores_folders();
+    void texts_in_other_encodings_data();
+    void texts_in_other_encodings();
+    void title_from_a_transcoded_first_line_data();
+    void title_from_a_transcoded_first_line();
+    void utf8_page_equals_the_code_page_932_page_data();
+    void utf8_page_equals_the_code_page_932_page();
+    void text_split_anywhere_gives_the_same_page();
+    void transcoding_split_anywhere_gives_the_same_bytes_data();
+    void transcoding_split_anywhere_gives_the_same_bytes();
+    void characters_across_chunk_ends_data();
+    void characters_across_chunk_ends();
     void empty_chunks_are_no_lines();
     void errno_values_name_their_reason_data();
     void errno_values_name_their_reason();
@@ -385,6 +412,192 @@ void tst_page_writer::in_place_failure_midway() {
         QCOMPARE(read_file(error->kept_at), old);
         QCOMPARE(temp_files(), QStringList{QFileInfo(error->kept_at).fileName()});
     }
+}
+
+void tst_page_writer::texts_in_other_encodings_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("first_line");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray a = "\x82\xA0";  // あ in code page 932
+    const QByteArray a8 = "\xE3\x81\x82";
+    QTest::newRow("utf-8 without mark") << a8 + "\r\nb" << a << a + "<br>\r\nb<br>\r\n";
+    QTest::newRow("utf-8 mark dropped") << bom8 + a8 << a << a + "<br>\r\n";
+    QTest::newRow("utf-8 mark, malformed byte inside")
+        << bom8 + "a\xFF" + "b" << QByteArray("a&#65533;b") << QByteArray("a&#65533;b<br>\r\n");
+    QTest::newRow("utf-8 cut last character")
+        << a8 + "\xE3\x81" << a + "&#65533;" << a + "&#65533;<br>\r\n";
+    QTest::newRow("utf-8 character the code page lacks")
+        << QByteArray("caf\xC3\xA9 \xE3\x80\x9C") << QByteArray("caf&#233; &#12316;")
+        << QByteArray("caf&#233; &#12316;<br>\r\n");
+    QTest::newRow("utf-8 markup passes as markup")
+        << QByteArray("<b>\xE3\x81\x82</b>") << "<b>" + a + "</b>"
+        << "<b>" + a + "</b><br>\r\n";
+    QTest::newRow("utf-16le") << bom16le + utf16("あ\r\nb", false) << a << a + "<br>\r\nb<br>\r\n";
+    QTest::newRow("utf-16be") << bom16be + utf16("あ\r\nb", true) << a << a + "<br>\r\nb<br>\r\n";
+    QTest::newRow("utf-16 breaks are code units")
+        << bom16le + utf16("a\rb\nc\r\n\r\nd", false) << QByteArray("a")
+        << QByteArray("a<br>\r\nb<br>\r\nc<br>\r\n<br>\r\nd<br>\r\n");
+    QTest::newRow("utf-16 surrogate pair is one character")
+        << bom16le + utf16(QString::fromUcs4(U"\U0001F600x"), false) << QByteArray("&#128512;x")
+        << QByteArray("&#128512;x<br>\r\n");
+    QTest::newRow("utf-16 lone surrogate")
+        << bom16le + utf16(QString(QChar(0xD800)) + "x", false) << QByteArray("&#65533;x")
+        << QByteArray("&#65533;x<br>\r\n");
+    QTest::newRow("utf-16 odd length")
+        << bom16le + utf16("a", false) + "b" << QByteArray("a&#65533;")
+        << QByteArray("a&#65533;<br>\r\n");
+    // Everything else passes through byte for byte.
+    QTest::newRow("code page 932") << a + "\r\n\x95\x5C" << a << a + "<br>\r\n\x95\x5C<br>\r\n";
+    QTest::newRow("utf-8 first, then a code page 932 line")
+        << a8 + "\r\n" + a << a8 << a8 + "<br>\r\n" + a + "<br>\r\n";
+    QTest::newRow("cut character alone") << QByteArray("abc\xE3\x81") << QByteArray("abc\xE3\x81")
+                                         << QByteArray("abc\xE3\x81<br>\r\n");
+    QTest::newRow("euc-jp") << QByteArray("\xA4\xA2") << QByteArray("\xA4\xA2")
+                            << QByteArray("\xA4\xA2<br>\r\n");
+    QTest::newRow("ascii") << QByteArray("abc") << QByteArray("abc") << QByteArray("abc<br>\r\n");
+}
+
+void tst_page_writer::texts_in_other_encodings() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, first_line);
+    QFETCH(QByteArray, body);
+    write_file(path("in.txt"), input);
+    QCOMPARE(read_first_line(path("in.txt")).line, first_line);
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
+                        design_colors, page_title::first_line(false)));
+    const QByteArray page = read_file(path("out.htm"));
+    QCOMPARE(body_of(page), body);
+    QVERIFY(page.contains("<title>" + first_line + "</title>"));
+}
+
+void tst_page_writer::title_from_a_transcoded_first_line_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("title");
+    QTest::newRow("mark before the title") << bom8 + "Title\r\n" << QByteArray("Title");
+    QTest::newRow("ideographic spaces trimmed")
+        << QByteArray("\xE3\x80\x80 \xE9\xA1\x8C \xE3\x80\x80\r\nx") << QByteArray("\x91\xE8");
+    QTest::newRow("utf-16 title trimmed")
+        << bom16be + utf16("\u3000題\u3000\r\n", true) << QByteArray("\x91\xE8");
+    QTest::newRow("text that turns out not utf-8: raw title")
+        << QByteArray(" \xE3\x81\x82\r\n\x91\xE8") << QByteArray("\xE3\x81\x82");
+}
+
+void tst_page_writer::title_from_a_transcoded_first_line() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, title);
+    write_file(path("in.txt"), input);
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::xhtml10,
+                        break_kind::preformatted, design_colors, page_title::first_line(true)));
+    QVERIFY(read_file(path("out.htm")).contains("\r\n<title>" + title + "</title>\r\n"));
+}
+
+void tst_page_writer::utf8_page_equals_the_code_page_932_page_data() {
+    QTest::addColumn<html_version>("mode");
+    QTest::addColumn<break_kind>("breaks");
+    QTest::newRow("html 4.01, markers") << html_version::html401 << break_kind::markers;
+    QTest::newRow("html 4.01, pre") << html_version::html401 << break_kind::preformatted;
+    QTest::newRow("xhtml 1.0, markers") << html_version::xhtml10 << break_kind::markers;
+    QTest::newRow("xhtml 1.0, pre") << html_version::xhtml10 << break_kind::preformatted;
+}
+
+void tst_page_writer::utf8_page_equals_the_code_page_932_page() {
+    QFETCH(html_version, mode);
+    QFETCH(break_kind, breaks);
+    const QString text = "メモ ＼ ～\r\n\r\n① 纊 A & B <i>x</i>\r\n半角ｶﾅ";
+    write_file(path("utf8.txt"), text.toUtf8());
+    write_file(path("cp932.txt"), encode_cp932_html(text));
+    QVERIFY(!write_page(path("utf8.txt"), path("utf8.htm"), mode, breaks, design_colors,
+                        page_title::first_line(false)));
+    QVERIFY(!write_page(path("cp932.txt"), path("cp932.htm"), mode, breaks, design_colors,
+                        page_title::first_line(false)));
+    document_options options;
+    options.html_mode = mode;
+    options.break_style = breaks;
+    options.colors = design_colors;
+    options.title = encode_cp932_html("メモ ＼ ～");
+    for (const QString& line : text.split("\r\n"))
+        options.lines.append(encode_cp932_html(line));
+    QCOMPARE(read_file(path("utf8.htm")), build_document(options));
+    QCOMPARE(read_file(path("cp932.htm")), build_document(options));
+}
+
+void tst_page_writer::text_split_anywhere_gives_the_same_page() {
+    const QByteArray text = "ab\r\n\r\ncd\re\n\rf\r\n\n0123456789abcdefghij\rk";
+    document_options options;
+    options.colors = design_colors;
+    options.lines = split_all(text);
+    const QByteArray whole = build_document(options);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        for (qsizetype cut2 = cut; cut2 <= text.size(); ++cut2) {
+            QByteArray page;
+            page_builder builder(options, page);
+            builder.begin();
+            builder.add_text(QByteArrayView(text).first(cut));
+            builder.add_text(QByteArrayView(text).sliced(cut, cut2 - cut));
+            builder.add_text(QByteArrayView(text).sliced(cut2));
+            builder.end();
+            QVERIFY2(page == whole, qPrintable(QString("cut at %1 and %2").arg(cut).arg(cut2)));
+        }
+    }
+}
+
+void tst_page_writer::transcoding_split_anywhere_gives_the_same_bytes_data() {
+    QTest::addColumn<text_encoding>("encoding");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("cp932");
+    const QString sample = QString::fromUcs4(U"aé\r\nあ\U0001F600\n～");
+    const QByteArray expected = "a&#233;\r\n\x82\xA0&#128512;\n\x81\x60";
+    QTest::newRow("utf-8") << text_encoding::unknown << sample.toUtf8() << expected;
+    QTest::newRow("utf-16le") << text_encoding::utf16le << utf16(sample, false) << expected;
+    QTest::newRow("utf-16be") << text_encoding::utf16be << utf16(sample, true) << expected;
+}
+
+void tst_page_writer::transcoding_split_anywhere_gives_the_same_bytes() {
+    QFETCH(text_encoding, encoding);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, cp932);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        for (qsizetype cut2 = cut; cut2 <= text.size(); ++cut2) {
+            transcoder decode(encoding);
+            QByteArray out;
+            QVERIFY(decode.feed(QByteArrayView(text).first(cut), out));
+            QVERIFY(decode.feed(QByteArrayView(text).sliced(cut, cut2 - cut), out));
+            QVERIFY(decode.feed(QByteArrayView(text).sliced(cut2), out));
+            QVERIFY(decode.finish(out));
+            QVERIFY2(out == cp932, qPrintable(QString("cut at %1 and %2").arg(cut).arg(cut2)));
+        }
+    }
+}
+
+void tst_page_writer::characters_across_chunk_ends_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("tail");  // the page's text ends so
+    const qsizetype chunk = 4 << 20;
+    QTest::newRow("utf-8, 1 + 2 bytes")
+        << QByteArray(chunk - 1, 'a') + "\xE3\x81\x82" << QByteArray("a\x82\xA0<br>\r\n");
+    QTest::newRow("utf-8, 2 + 1 bytes")
+        << QByteArray(chunk - 2, 'a') + "\xE3\x81\x82" << QByteArray("a\x82\xA0<br>\r\n");
+    QTest::newRow("utf-8 with mark, 3 + 1 bytes of an emoji")
+        << bom8 + QByteArray(chunk - 6, 'a') + "\xF0\x9F\x98\x80"
+        << QByteArray("a&#128512;<br>\r\n");
+    QTest::newRow("utf-8, CR LF split") << "\xE3\x81\x82" + QByteArray(chunk - 4, 'a') + "\r\nb"
+                                        << QByteArray("a<br>\r\nb<br>\r\n");
+    QTest::newRow("utf-16, surrogate pair split")
+        << bom16le + utf16(QString((chunk - 4) / 2, 'a'), false) +
+               utf16(QString::fromUcs4(U"\U0001F600"), false)
+        << QByteArray("a&#128512;<br>\r\n");
+    QTest::newRow("utf-16, CR LF split")
+        << bom16be + utf16(QString((chunk - 4) / 2, 'a') + "\r\nb", true)
+        << QByteArray("a<br>\r\nb<br>\r\n");
+}
+
+void tst_page_writer::characters_across_chunk_ends() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, tail);
+    write_file(path("in.txt"), input);
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
+                        design_colors, "t"));
+    QVERIFY(body_of(read_file(path("out.htm"))).endsWith(tail));
 }
 
 QTEST_GUILESS_MAIN(tst_page_writer)

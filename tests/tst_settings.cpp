@@ -135,9 +135,10 @@ void tst_settings::changed_values_survive_a_restart() {
     w->set_text(text_box::input, dir_->filePath("a, b/memo.txt"));
     QVERIFY(!write_settings(*w, ini()));
 
+    // Stored as the page would show it, and shown as typed again.
+    QVERIFY(read_file(ini()).contains(":\x91\xE8\x96\xBC, \"quoted\", &#233;;\r\n"));
     frm_main* again = start();
     QVariantMap expected = state(w);
-    expected["title"] = "題名, \"quoted\", &#233;";  // stored as the page would show it
     expected["folder"] = dir_->filePath("a, b/");
     expected["title mode"] = "00";  // mode 0 stores no trim mark
     QCOMPARE(state(again), expected);
