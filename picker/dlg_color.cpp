@@ -1,6 +1,7 @@
 #include "picker/dlg_color.h"
 
 #include "core/color_code.h"
+#include "picker/swatches.h"
 #include "ui/mod_main.h"
 #include "ui/toolkit.h"
 
@@ -22,7 +23,19 @@ QPoint dlg_color::swatch_position_twips(int n) {
     return {120 + 240 * column, 120 + 240 * row};
 }
 
+int dlg_color::swatch_beside(int n, int dx, int dy) {
+    const QPoint at = swatch_position_twips(n);
+    int column = (at.x() - 120) / 240 + dx;
+    int row = (at.y() - 120) / 240 + dy;
+    // The empty column or row between two blocks is stepped over.
+    if (column % 7 == 6) column += dx;
+    if (row % 7 == 6) row += dy;
+    if (column < 0 || column > 19 || row < 0 || row > 12) return n;
+    return 36 * (column / 7 + 3 * (row / 7)) + 6 * (row % 7) + column % 7;
+}
+
 dlg_color::dlg_color(main_window_view& owner, QWidget* parent) : QDialog(parent), owner_(owner) {
+    install_swatch_accessibility();
     setObjectName(QStringLiteral("dlg_color"));
     setWindowTitle(QStringLiteral("色選択しましょう"));
     // Fixed border, no close, maximise or minimise box: the two buttons are the way out.
@@ -31,21 +44,28 @@ dlg_color::dlg_color(main_window_view& owner, QWidget* parent) : QDialog(parent)
     setFixedSize(twips(5070), twips(4125));
     setModal(true);
 
+    // The swatches lie in one grid that takes the keyboard; it covers the dialog above the
+    // buttons, so that positions in it are positions in the dialog.
+    grid_ = new swatch_grid(this);
+    grid_->setObjectName(QStringLiteral("swatch_grid"));
+    grid_->setGeometry(twips_rect(0, 0, 5070, 3360));
+    grid_->setAccessibleName(QStringLiteral("色の一覧"));
+    connect(grid_, &swatch_grid::key, this, &dlg_color::grid_key);
     for (int n = 0; n < swatch_count; ++n) {
         const QPoint at = swatch_position_twips(n);
-        auto* swatch = new click_label(this);
+        auto* swatch = new swatch_label(grid_);
         swatch->setObjectName(QStringLiteral("lbl_colors(%1)").arg(n));
         swatch->setGeometry(twips_rect(at.x(), at.y(), 255, 255));
         swatch_values_[n] = palette_color(n);
         set_label_colors(swatch, swatch_values_[n], std::nullopt);
+        swatch->setAccessibleName(color_to_code(swatch_values_[n]));
         connect(swatch, &click_label::mouse_down, this, [this, n] { lbl_colors_mouse_down(n); });
         lbl_colors[n] = swatch;
     }
     // Above the swatches; clicks go through it to the swatch it marks.
-    lbl_point = new QLabel(this);
+    lbl_point = new marker_label(grid_);
     lbl_point->setObjectName(QStringLiteral("lbl_point"));
     lbl_point->setGeometry(twips_rect(120, 3360, 255, 255));
-    lbl_point->setFrameStyle(QFrame::Box | QFrame::Plain);
     lbl_point->setAttribute(Qt::WA_TransparentForMouseEvents);
     lbl_point->hide();
 
@@ -57,6 +77,11 @@ dlg_color::dlg_color(main_window_view& owner, QWidget* parent) : QDialog(parent)
     cmd_cancel->setGeometry(twips_rect(2640, 3480, 1695, 495));
     connect(cmd_ok, &QPushButton::clicked, this, &dlg_color::cmd_ok_click);
     connect(cmd_cancel, &QPushButton::clicked, this, &dlg_color::cmd_cancel_click);
+    press_on_enter(cmd_ok);
+    press_on_enter(cmd_cancel);
+    setTabOrder(grid_, cmd_ok);
+    setTabOrder(cmd_ok, cmd_cancel);
+    grid_->setFocus();
 
     load();
     move(twips(2760), twips(3750));
@@ -78,7 +103,25 @@ void dlg_color::lbl_colors_mouse_down(int n) {
     lbl_point->move(lbl_colors[n]->pos());
     lbl_point->show();
     lbl_point->raise();
+    lbl_colors[selected_index]->set_chosen(false);
     selected_index = std::int16_t(n);
+    lbl_colors[n]->set_chosen(true);
+}
+
+void dlg_color::grid_key(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        cmd_ok_click();
+        return;
+    }
+    int n = 0;  // with no marker yet, any move marks the swatch at the top left
+    if (key == Qt::Key_End) {
+        n = swatch_count - 1;
+    } else if (key != Qt::Key_Home && !lbl_point->isHidden()) {
+        const int dx = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0;
+        const int dy = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0;
+        n = swatch_beside(selected_index, dx, dy);
+    }
+    lbl_colors_mouse_down(n);
 }
 
 void dlg_color::cmd_ok_click() {
@@ -91,6 +134,7 @@ void dlg_color::cmd_ok_click() {
 
 void dlg_color::cmd_cancel_click() {
     lbl_point->hide();
+    lbl_colors[selected_index]->set_chosen(false);
     QDialog::reject();
 }
 

@@ -12,7 +12,8 @@ class QPushButton;
 
 namespace norvale {
 
-class click_label;
+class swatch_grid;
+class swatch_label;
 
 class dlg_color : public QDialog {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
 
     static std::int32_t palette_color(int n);
     static QPoint swatch_position_twips(int n);
+    // The swatch one step from n in direction (dx, dy) of the grid as drawn, across the
+    // gaps between blocks; n itself at an edge.
+    static int swatch_beside(int n, int dx, int dy);
 
 protected:
     void reject() override;
@@ -35,9 +39,11 @@ private:
     void lbl_colors_mouse_down(int n);
     void cmd_ok_click();
     void cmd_cancel_click();
+    void grid_key(int key);
 
     main_window_view& owner_;
-    std::array<click_label*, swatch_count> lbl_colors{};
+    swatch_grid* grid_ = nullptr;
+    std::array<swatch_label*, swatch_count> lbl_colors{};
     std::array<std::int32_t, swatch_count> swatch_values_{};
     QLabel* lbl_point = nullptr;
     QPushButton* cmd_ok = nullptr;

@@ -149,7 +149,8 @@ void tst_frm_main::tab_order_follows_the_table() {
     QWidget* start = child(w(), "chk_title(0)");
     QWidget* next = start;
     do {
-        if (next->focusPolicy() & Qt::TabFocus) order << next->objectName();
+        // The option button not selected is in the chain but no Tab stop of its own.
+        if (next->focusPolicy() != Qt::NoFocus) order << next->objectName();
         next = next->nextInFocusChain();
     } while (next != start);
     QCOMPARE(order, expected);

@@ -82,6 +82,7 @@ void frm_main::apply_preview(int index, std::int32_t value) {
     } else {
         set_label_colors(lbl_color[index], std::nullopt, value);
     }
+    describe_previews();
 }
 
 void frm_main::lbl_color_click(int index) {

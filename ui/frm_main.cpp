@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace norvale {
 
@@ -75,6 +76,7 @@ frm_main::frm_main() {
     CommonDialog1.filter = QStringLiteral("テキストファイル(*.txt) | *.txt");
 
     create_controls();
+    name_controls();
     connect_events();
 }
 
@@ -107,6 +109,12 @@ void frm_main::create_controls() {
     Label2 = caption_label(this, QStringLiteral("Label2"), QStringLiteral("Ver. 1.1"),
                            twips_rect(4200, 6120, 495, 255));
     Label2->setFont(proportional_font(6.75));
+    // It ends at the window's right edge: where a larger font needs more room than the
+    // design gives, it grows to the left rather than lose its last characters.
+    const int needed = Label2->fontMetrics().horizontalAdvance(Label2->text());
+    if (needed > Label2->width()) {
+        Label2->setGeometry(Label2->geometry().adjusted(Label2->width() - needed, 0, 0, 0));
+    }
     set_label_colors(Label2, std::nullopt, system_gray_text);
     Label2->setAutoFillBackground(false);
 
@@ -185,13 +193,56 @@ void frm_main::create_controls() {
         setTabOrder(tab_order[i - 1], tab_order[i]);
 }
 
+void frm_main::name_controls() {
+    // A screen reader takes each box's name from its caption label.
+    Label1[1]->setBuddy(txt_title);
+    Label1[3]->setBuddy(txt_text);
+    Label1[4]->setBuddy(txt_output);
+    for (int i = 0; i < 5; ++i) {
+        lbl_color_title[i]->setBuddy(txt_color[i]);
+        txt_color[i]->setAccessibleDescription(QStringLiteral(
+            "6桁の16進数で色を入力します（例: CCCC99）。Alt+↓ で色の一覧を開きます。"));
+        lbl_color[i]->setAccessibleName(lbl_color_title[i]->text() + QStringLiteral("の見本"));
+    }
+    describe_previews();
+    // Option buttons are announced with their group.
+    Frame1->setAccessibleName(Label1[0]->text());
+    Frame2->setAccessibleName(Label1[5]->text());
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(cmd_text), static_cast<QAbstractButton*>(cmd_exec),
+          static_cast<QAbstractButton*>(cmd_exit)})
+        press_on_enter(button);
+    tab_to_selected_option(chk_br);
+    tab_to_selected_option(chk_htmlmode);
+}
+
+void frm_main::describe_previews() {
+    const QString back =
+        color_to_code(qcolor_value(lbl_color[0]->palette().color(QPalette::Window)));
+    lbl_color[0]->setAccessibleDescription(QStringLiteral("背景 %1").arg(back));
+    for (int i = 1; i < 5; ++i) {
+        const QString fore =
+            color_to_code(qcolor_value(lbl_color[i]->palette().color(QPalette::WindowText)));
+        lbl_color[i]->setAccessibleDescription(QStringLiteral("文字 %1、背景 %2").arg(fore, back));
+    }
+}
+
+// Tab reaches an option group at its selected button; the arrows move within it.
+void frm_main::tab_to_selected_option(const std::array<QRadioButton*, 2>& group) {
+    for (QRadioButton* button : group)
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 void frm_main::connect_events() {
     for (int i = 0; i < 2; ++i) {
         connect(chk_title[i], &QCheckBox::toggled, this, [this, i] { chk_title_click(i); });
         // An option button's Click is its becoming selected, not the partner's leaving.
         connect(chk_htmlmode[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            tab_to_selected_option(chk_htmlmode);
             if (on) chk_htmlmode_click(i);
         });
+        connect(chk_br[i], &QRadioButton::toggled, this,
+                [this] { tab_to_selected_option(chk_br); });
     }
     for (int i = 0; i < 5; ++i) {
         connect(txt_color[i], &text_box_widget::got_focus, this,
@@ -200,10 +251,15 @@ void frm_main::connect_events() {
         connect(txt_color[i], &text_box_widget::lost_focus, this,
                 [this, i](Qt::FocusReason reason) { txt_color_lost_focus(i, reason); });
         connect(lbl_color[i], &click_label::clicked, this, [this, i] { lbl_color_click(i); });
+        // From the keyboard, as a click on the preview would.
+        connect(txt_color[i], &text_box_widget::drop_down_requested, this,
+                [this, i] { lbl_color_click(i); });
     }
     connect(cmd_text, &QPushButton::clicked, this, &frm_main::cmd_text_click);
     connect(cmd_exec, &QPushButton::clicked, this, [this] { run_convert(*this); });
     connect(cmd_exit, &QPushButton::clicked, this, &QWidget::close);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 void frm_main::load() {
@@ -280,10 +336,12 @@ void frm_main::focus_color(int index) {
 
 void frm_main::set_label_back_color(int index, std::int32_t value) {
     set_label_colors(lbl_color[index], value, std::nullopt);
+    describe_previews();
 }
 
 void frm_main::set_label_fore_color(int index, std::int32_t value) {
     set_label_colors(lbl_color[index], std::nullopt, value);
+    describe_previews();
 }
 
 bool frm_main::title_from_first_line() const {

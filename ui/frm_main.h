@@ -61,7 +61,11 @@ protected:
 
 private:
     void create_controls();
+    void name_controls();
     void connect_events();
+    void tab_to_selected_option(const std::array<QRadioButton*, 2>& group);
+    // The accessible descriptions of the previews name the colours they show.
+    void describe_previews();
 
     // Interlocks.
     void chk_title_click(int index);

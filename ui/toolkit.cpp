@@ -6,22 +6,72 @@
 #include <QFocusEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPushButton>
+#include <QPainter>
 #include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QSvgRenderer>
+#include <cmath>
 #include <deque>
 
 namespace norvale {
 
+namespace {
+double logical_dpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
+}
+}  // namespace
+
+int twips(int t) {
+    return int(std::lround(t * logical_dpi() / 1440.0));
+}
+
 QRect twips_rect(int left, int top, int width, int height) {
-    return QRect(twips(left), twips(top), twips(width), twips(height));
+    const int x = twips(left), y = twips(top);
+    return QRect(x, y, twips(left + width) - x, twips(top + height) - y);
+}
+
+namespace {
+double luminance(const QColor& c) {
+    auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+}  // namespace
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readable_gray(const QPalette& palette) {
+    const QColor back = palette.color(QPalette::Active, QPalette::Window);
+    const QColor gray = palette.color(QPalette::Disabled, QPalette::WindowText);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    // The least step towards the text colour that reads well; the text colour itself at
+    // the latest.
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed =
+            QColor::fromRgbF(float(gray.redF() + (text.redF() - gray.redF()) * t),
+                             float(gray.greenF() + (text.greenF() - gray.greenF()) * t),
+                             float(gray.blueF() + (text.blueF() - gray.blueF()) * t));
+        if (contrast_ratio(mixed, back) >= 4.5) return mixed;
+    }
+    return text;
 }
 
 QColor to_qcolor(std::int32_t value) {
     if (value == system_window_text) return QApplication::palette().color(QPalette::WindowText);
-    if (value == system_gray_text) {
-        return QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
-    }
+    if (value == system_gray_text) return readable_gray(QApplication::palette());
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+std::int32_t qcolor_value(const QColor& color) {
+    return color.red() | color.green() << 8 | color.blue() << 16;
 }
 
 namespace {
@@ -49,6 +99,20 @@ file_dialog_seam_state& file_dialogs() {
 
 }  // namespace
 
+namespace {
+QPixmap question_icon(qreal device_pixel_ratio) {
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    QPixmap pixmap(QSize(side, side) * device_pixel_ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer svg(QStringLiteral(":/norvale/question.svg"));
+    QPainter painter(&pixmap);
+    svg.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(device_pixel_ratio);
+    return pixmap;
+}
+}  // namespace
+
 prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
                           const QString& title) {
     const QString caption = title.isEmpty() ? program_title : title;
@@ -74,6 +138,12 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     }
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent);
+    // The style's own question icon is a small bitmap, blurred at a scale factor of 2: the
+    // box keeps its question kind (what a screen reader and the tests read) and shows one
+    // drawn from a vector image at the screen's scale.
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        icon->setPixmap(question_icon(box.devicePixelRatioF()));
+    }
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
@@ -176,6 +246,39 @@ void text_box_widget::focusInEvent(QFocusEvent* event) {
 void text_box_widget::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (is_move_between_controls(event->reason())) emit lost_focus(event->reason());
+}
+
+void text_box_widget::keyPressEvent(QKeyEvent* event) {
+    const bool alt_down = event->key() == Qt::Key_Down &&
+                          (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+    const bool f4 = event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier;
+    if (alt_down || f4) {
+        event->accept();
+        emit drop_down_requested();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+namespace {
+class enter_presser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
+};
+}  // namespace
+
+void press_on_enter(QAbstractButton* button) {
+    button->installEventFilter(new enter_presser(button));
 }
 
 void click_label::mousePressEvent(QMouseEvent* event) {

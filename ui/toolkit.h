@@ -13,22 +13,31 @@
 #include <cstdint>
 #include <optional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace norvale {
 
 inline const QString program_title = QStringLiteral("norvale");
 
-// Twips to device-independent pixels: 1440 twips an inch, 96 pixels an inch.
-constexpr int twips(int t) {
-    return t / 15;
-}
+// Twips to device-independent pixels at the screen's logical DPI, 1440 twips an inch:
+// at 96 dpi exactly a fifteenth. A rectangle's edges are rounded, not its size, so that
+// controls that meet in twips meet in pixels.
+int twips(int t);
 QRect twips_rect(int left, int top, int width, int height);
 
 // A colour value (0x00BBGGRR), or a system colour (top bit set) from the palette.
 QColor to_qcolor(std::int32_t value);
+// The colour value of an RGB colour.
+std::int32_t qcolor_value(const QColor& color);
 inline constexpr std::int32_t system_window_text = std::int32_t(0x80000008u);
 inline constexpr std::int32_t system_gray_text = std::int32_t(0x80000011u);
+
+// The grey text colour: the palette's disabled text colour, darkened or lightened towards
+// the text colour until it reads at a contrast of 4.5 to 1 on the window background.
+QColor readable_gray(const QPalette& palette);
+// The contrast ratio of two colours as the web's accessibility guidelines define it.
+double contrast_ratio(const QColor& a, const QColor& b);
 
 // A modal message box: OK without icon, or Yes and No with the question icon. An empty
 // title shows the program's title.
@@ -80,7 +89,7 @@ qsizetype unused_answers();
 
 // A text box that reports GotFocus and LostFocus for moves between controls only: a
 // window losing or regaining activation (a prompt, the palette, another program) and
-// popups are neither.
+// popups are neither. Alt+Down and F4 ask for its drop-down, as in a combo box.
 class text_box_widget : public QLineEdit {
     Q_OBJECT
 public:
@@ -89,11 +98,17 @@ public:
 signals:
     void got_focus(Qt::FocusReason reason);
     void lost_focus(Qt::FocusReason reason);
+    void drop_down_requested();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
+
+// Makes Enter and the keypad's Enter press button while it has the focus, as Space does,
+// without making it a default button.
+void press_on_enter(QAbstractButton* button);
 
 // A label that reports presses of any mouse button (MouseDown) and left clicks.
 class click_label : public QLabel {

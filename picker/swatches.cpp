@@ -1,0 +1,118 @@
+#include "picker/swatches.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+namespace norvale {
+
+void swatch_label::set_chosen(bool chosen) {
+    if (chosen_ == chosen) return;
+    chosen_ = chosen;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+swatch_grid::swatch_grid(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void swatch_grid::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                emit key(event->key());
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void swatch_grid::paintEvent(QPaintEvent*) {
+    // Where the focus is, drawn round the whole grid; the marker shows the swatch.
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(1, 1, -1, -1);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void marker_label::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF r = QRectF(rect());
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawRect(r.adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawRect(r.adjusted(3, 3, -3, -3));
+}
+
+namespace {
+
+class swatch_accessible : public QAccessibleWidget {
+public:
+    explicit swatch_accessible(swatch_label* swatch)
+        : QAccessibleWidget(swatch, QAccessible::ListItem) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<swatch_label*>(widget())->chosen();
+        return s;
+    }
+};
+
+// The grid as a list of its swatches only: the marker above them is no item of its own.
+class grid_accessible : public QAccessibleWidget {
+public:
+    explicit grid_accessible(swatch_grid* grid) : QAccessibleWidget(grid, QAccessible::List) {}
+
+    int childCount() const override { return int(swatches().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<swatch_label*> all = swatches();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index])
+                                                : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return int(swatches().indexOf(qobject_cast<swatch_label*>(child->object())));
+    }
+
+private:
+    QList<swatch_label*> swatches() const {
+        return widget()->findChildren<swatch_label*>(Qt::FindDirectChildrenOnly);
+    }
+};
+
+QAccessibleInterface* swatch_factory(const QString&, QObject* object) {
+    if (auto* swatch = qobject_cast<swatch_label*>(object)) return new swatch_accessible(swatch);
+    if (auto* grid = qobject_cast<swatch_grid*>(object)) return new grid_accessible(grid);
+    return nullptr;
+}
+
+}  // namespace
+
+void install_swatch_accessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(swatch_factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+}  // namespace norvale
