@@ -2,6 +2,7 @@
 #include "app/program.h"
 #include "settings/settings_file.h"
 #include "ui/frm_main.h"
+#include "ui/toolkit.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -10,6 +11,8 @@
 int main(int argc, char** argv) {
     // Qt's own platform options aside, nothing is taken from the command line.
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(norvale::program_id);
+    QApplication::setWindowIcon(norvale::program_icon());
     // Qt's own dialogs (the file-open dialog) speak Japanese like the rest of the program,
     // whatever the user's locale.
     QTranslator qt_texts;

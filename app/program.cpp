@@ -5,21 +5,17 @@
 #include "settings/settings_file.h"
 #include "ui/frm_main.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 namespace norvale {
 
-void connect_program(frm_main& window, const QString& settings_path) {
-    window.restore_settings = [settings_path](frm_main& w) {
-        read_settings(
-            w, settings_path,
-            QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator());
+void connect_program(frm_main& window, const QString& settings_path, settings_location where) {
+    window.restore_settings = [settings_path, where](frm_main& w) {
+        read_settings(w, settings_path, default_dialog_folder(where));
     };
     // The user asked to quit: a file that cannot be saved is reported, and the
     // program ends all the same.
-    window.save_settings = [settings_path](frm_main& w) {
-        if (auto error = write_settings(w, settings_path)) {
+    window.save_settings = [settings_path, where](frm_main& w) {
+        const bool create_folder = where == settings_location::user_config;
+        if (auto error = write_settings(w, settings_path, create_folder)) {
             w.prompt(file_error_text(*error), prompt_kind::ok_only);
         }
     };

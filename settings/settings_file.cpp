@@ -7,8 +7,11 @@
 #include "core/safe_output.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QStandardPaths>
 
 namespace norvale {
 
@@ -87,8 +90,27 @@ void restore_record(main_window_view& w, int n, const QString& record,
 
 }  // namespace
 
-QString settings_file_path() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/norvale.ini");
+settings_location built_settings_location() {
+#ifdef NORVALE_SETTINGS_BESIDE_PROGRAM
+    return settings_location::beside_program;
+#else
+    return settings_location::user_config;
+#endif
+}
+
+QString settings_file_path(settings_location where) {
+    if (where == settings_location::beside_program) {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/norvale.ini");
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/norvale/norvale.ini");
+}
+
+QString default_dialog_folder(settings_location where) {
+    const QString folder = where == settings_location::beside_program
+                               ? QCoreApplication::applicationDirPath()
+                               : QDir::homePath();
+    return QDir::toNativeSeparators(folder) + QDir::separator();
 }
 
 QByteArray settings_text(const main_window_view& w) {
@@ -117,7 +139,10 @@ QByteArray settings_text(const main_window_view& w) {
     return text;
 }
 
-std::optional<file_error> write_settings(const main_window_view& window, const QString& path) {
+std::optional<file_error> write_settings(const main_window_view& window, const QString& path,
+                                         bool create_folder) {
+    // A folder that cannot be made is reported by the save, which then finds it missing.
+    if (create_folder) QDir().mkpath(QFileInfo(path).absolutePath());
     return save_file(path, settings_text(window), file_role::settings);
 }
 

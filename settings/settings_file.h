@@ -11,14 +11,28 @@
 
 namespace norvale {
 
-// The folder of the executable + "/norvale.ini".
-QString settings_file_path();
+// Where the settings file lives: beside the executable (the portable program, as built by
+// default), or in the user's configuration folder (the program installed by a package).
+enum class settings_location { beside_program, user_config };
+
+// The location this build was made for.
+settings_location built_settings_location();
+
+// The folder of the executable + "/norvale.ini", or the user's configuration folder +
+// "/norvale/norvale.ini" ($XDG_CONFIG_HOME, normally ~/.config).
+QString settings_file_path(settings_location where = built_settings_location());
+
+// The folder the file-open dialog starts in when the settings hold none: the program's
+// folder, or the user's home folder for an installed program; with its final separator.
+QString default_dialog_folder(settings_location where = built_settings_location());
 
 // The file's bytes for the window as it stands.
 QByteArray settings_text(const main_window_view& window);
 
-// Replaces the file in one piece; the old one stays when this fails.
-std::optional<file_error> write_settings(const main_window_view& window, const QString& path);
+// Replaces the file in one piece; the old one stays when this fails. A missing folder is
+// created first when create_folder holds (the configuration folder of a first save).
+std::optional<file_error> write_settings(const main_window_view& window, const QString& path,
+                                         bool create_folder = false);
 
 // Restores what the file holds into the window; call while mod_main::is_loading holds.
 // A missing or unreadable file, and every record that does not fit, change nothing.

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 
 using namespace norvale;
 using namespace norvale::testing;
+
+Q_DECLARE_METATYPE(norvale::settings_location)
 
 namespace {
 
@@ -61,6 +64,9 @@ private slots:
     void damaged_files_never_stop_the_start_data();
     void damaged_files_never_stop_the_start();
     void quit_with_no_writes_nothing();
+    void both_locations_data();
+    void both_locations();
+    void configuration_folder_that_cannot_be_made_is_reported();
     void failed_save_is_reported_and_the_program_ends_data();
     void failed_save_is_reported_and_the_program_ends();
 
@@ -89,9 +95,88 @@ void tst_settings::cleanup() {
 frm_main* tst_settings::start() {
     windows_.push_back(std::make_unique<frm_main>());
     frm_main* w = windows_.back().get();
-    connect_program(*w, ini());
+    connect_program(*w, ini(), settings_location::beside_program);
     w->load();
     return w;
+}
+
+void tst_settings::both_locations_data() {
+    QTest::addColumn<settings_location>("where");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder");  // the dialog's, with no folder record
+    QTest::newRow("portable, beside the program")
+        << settings_location::beside_program << "%program/norvale.ini"
+        << "%program/";
+    QTest::newRow("installed, in the configuration folder")
+        << settings_location::user_config << "%config/norvale/norvale.ini"
+        << "%home/";
+}
+
+void tst_settings::both_locations() {
+    QFETCH(settings_location, where);
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    const QString home = dir_->filePath("home"), config = dir_->filePath("config");
+    QVERIFY(QDir().mkpath(home));
+    const QByteArray saved_home = qgetenv("HOME"), saved_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    auto expand = [&](QString p) {
+        return p.replace("%program", QCoreApplication::applicationDirPath())
+            .replace("%config", config)
+            .replace("%home", home);
+    };
+    const QString path = settings_file_path(where);
+    const QString start_folder = default_dialog_folder(where);
+    QCOMPARE(path, expand(file));
+    QCOMPARE(start_folder, expand(folder));
+    QVERIFY(QFileInfo(start_folder).isDir());
+
+    // A first save makes the configuration folder; the next start reads it back, and
+    // its empty folder record sends the dialog home.
+    if (where == settings_location::user_config) {
+        auto open = [&] {
+            windows_.push_back(std::make_unique<frm_main>());
+            frm_main* w = windows_.back().get();
+            connect_program(*w, path, where);
+            w->load();
+            return w;
+        };
+        frm_main* w = open();
+        w->select_html401(false);
+        QVERIFY(show_active(w));
+        prompt_seam::answer_next(prompt_answer::yes);
+        w->close();
+        QCOMPARE(prompt_seam::take_shown().size(), 1);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/norvale.ini"));
+        frm_main* again = open();
+        QVERIFY(!again->html401_selected());
+        QCOMPARE(again->dialog_initial_folder(), start_folder);
+    }
+    qputenv("HOME", saved_home);
+    saved_config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", saved_config);
+}
+
+void tst_settings::configuration_folder_that_cannot_be_made_is_reported() {
+    // XDG_CONFIG_HOME names a file: the folder cannot be made, the save says where.
+    write_file(dir_->filePath("a-file"), "x");
+    const QString path = dir_->filePath("a-file") + "/norvale/norvale.ini";
+    windows_.push_back(std::make_unique<frm_main>());
+    frm_main* w = windows_.back().get();
+    connect_program(*w, path, settings_location::user_config);
+    w->load();
+    QVERIFY(show_active(w));
+    prompt_seam::answer_next(prompt_answer::yes);
+    w->close();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 2);
+    NORVALE_CHECK_PROMPT(
+        shown[1],
+        "設定ファイル「" + path +
+            "」を保存できませんでした。\r\n保存先のフォルダが見つからないようです。",
+        prompt_kind::ok_only, program_title);
+    QVERIFY(!w->isVisible());
 }
 
 QVariantMap tst_settings::state(frm_main* w) {

@@ -100,18 +100,29 @@ file_dialog_seam_state& file_dialogs() {
 }  // namespace
 
 namespace {
-QPixmap question_icon(qreal device_pixel_ratio) {
-    const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+QPixmap render_svg(const QString& resource, int side, qreal device_pixel_ratio) {
     QPixmap pixmap(QSize(side, side) * device_pixel_ratio);
     pixmap.fill(Qt::transparent);
-    QSvgRenderer svg(QStringLiteral(":/norvale/question.svg"));
+    QSvgRenderer svg(resource);
     QPainter painter(&pixmap);
     svg.render(&painter);
     painter.end();
     pixmap.setDevicePixelRatio(device_pixel_ratio);
     return pixmap;
 }
+
+QPixmap question_icon(qreal device_pixel_ratio) {
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    return render_svg(QStringLiteral(":/norvale/question.svg"), side, device_pixel_ratio);
+}
 }  // namespace
+
+QIcon program_icon() {
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(render_svg(QStringLiteral(":/norvale/program.svg"), side, 1.0));
+    return icon;
+}
 
 prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
                           const QString& title) {

@@ -6,6 +6,7 @@
 #include "core/main_window_view.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -19,6 +20,11 @@ class QWidget;
 namespace norvale {
 
 inline const QString program_title = QStringLiteral("norvale");
+// The one name of the program on the desktop: its desktop entry, icon and metadata.
+inline const QString program_id = QStringLiteral("org.norvale.Norvale");
+
+// The program's icon, drawn from its vector image at the usual sizes.
+QIcon program_icon();
 
 // Twips to device-independent pixels at the screen's logical DPI, 1440 twips an inch:
 // at 96 dpi exactly a fifteenth. A rectangle's edges are rounded, not its size, so that

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks what tools/package made: the desktop entry and AppStream data validate, lintian
+# finds nothing in the .deb, and the system build installed into a temporary prefix has
+# every file and keeps its settings in the user's configuration folder.
+#   check_packages.sh SYSTEM_BUILD_DIR DEB
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=$1
+deb=$2
+id=org.norvale.Norvale
+
+fail() {
+  echo "packages: $*" >&2
+  exit 1
+}
+
+# Validators speak of problems in lines that start with E: or W: (errors, warnings).
+quiet_or_fail() {
+  local what=$1
+  shift
+  local report
+  report=$("$@" 2>&1) || fail "$what failed:"$'\n'"$report"
+  if grep -E '^(E|W): ' <<<"$report"; then fail "$what reports the lines above"; fi
+  echo "packages: $what: nothing to report"
+}
+quiet_or_fail desktop-file-validate desktop-file-validate "$here/packaging/$id.desktop"
+quiet_or_fail "appstreamcli validate" appstreamcli validate --no-net "$here/packaging/$id.metainfo.xml"
+quiet_or_fail lintian lintian "$deb"
+
+work=$(mktemp -d /tmp/norvale-install-XXXXXX)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/norvale share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+  share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/48x48/apps/$id.png \
+  share/icons/hicolor/256x256/apps/$id.png share/doc/norvale/LICENSE share/doc/norvale/README.md \
+  share/man/man1/norvale.1.gz; do
+  [ -f "$prefix/$f" ] || fail "not installed: $f"
+done
+[ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/48x48/apps/$id.png")" = 48x48 ] ||
+  fail "the 48 px icon is not 48 px"
+
+# The installed program, started and quit as a person would, with a home of its own.
+source "$here/tools/xsession"
+xsession_start
+mkdir -p "$work/home"
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$prefix/bin/norvale" &
+pid=$!
+wait_active() {
+  for _ in $(seq 200); do
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "no active window named '$1'"
+}
+timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' >/dev/null || fail "no window"
+wait_active 'TEXT→HTMLの変換をしてみます'
+xdotool key ctrl+q
+wait_active '終了する？'
+xdotool key y
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after Yes"
+wait "$pid" || fail "the program ended with a failure"
+pid=""
+[ -f "$work/config/norvale/norvale.ini" ] || fail "no settings file in the configuration folder"
+[ -e "$prefix/bin/norvale.ini" ] && fail "a settings file was written beside the program"
+echo "packages: installed program keeps its settings in the configuration folder"
