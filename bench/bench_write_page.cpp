@@ -91,8 +91,10 @@ timing measure(const QString& input, const QString& folder) {
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer timer;
         timer.start();
+        // With progress reported and the stop checked, as the window runs it.
+        work_progress progress;
         if (write_page(input, folder + "/page.htm", html_version::html401, break_kind::markers,
-                       colors, page_title::first_line(false))) {
+                       colors, page_title::first_line(false), &progress)) {
             std::fprintf(stderr, "write_page failed\n");
             std::exit(1);
         }

@@ -61,6 +61,9 @@ QString file_error_text(const file_error& error) {
         case file_reason::cannot_write:
             why = QStringLiteral("書き込みの途中で失敗しました。");
             break;
+        case file_reason::cancelled:
+            why = QStringLiteral("変換を中止しました。");
+            break;
     }
     QString fate;
     switch (error.old) {
@@ -103,9 +106,16 @@ void run_convert(main_window_view& view) {
         return;
     }
 
-    const first_line_result first = read_first_line(input_path);
-    if (first.error) {
-        view.prompt(file_error_text(*first.error), prompt_kind::ok_only);
+    // Off the window's thread: a text that is one huge line is read whole.
+    const auto first_error = view.run_in_background(input_path, [input_path](work_progress& p) {
+        return read_first_line(input_path, &p).error;
+    });
+    if (first_error && first_error->reason == file_reason::cancelled) {
+        view.prompt(convert_texts::stopped, prompt_kind::ok_only);
+        return;
+    }
+    if (first_error) {
+        view.prompt(file_error_text(*first_error), prompt_kind::ok_only);
         view.focus(text_box::input);
         return;
     }
@@ -129,9 +139,13 @@ void run_convert(main_window_view& view) {
                                  ? page_title::first_line(view.trim_title())
                                  : page_title(encode_cp932_html(view.text(text_box::title)));
 
-    view.set_busy(true);
-    const auto error = write_page(input_path, output_path, mode, breaks, colors, title);
-    view.set_busy(false);
+    const auto error = view.run_in_background(input_path, [=](work_progress& p) {
+        return write_page(input_path, output_path, mode, breaks, colors, title, &p);
+    });
+    if (error && error->reason == file_reason::cancelled) {
+        view.prompt(convert_texts::stopped, prompt_kind::ok_only);
+        return;
+    }
     if (error) {
         view.prompt(file_error_text(*error), prompt_kind::ok_only);
         view.focus(error->role == file_role::input ? text_box::input : text_box::output);

@@ -19,6 +19,8 @@ inline const QString overwrite = QStringLiteral(
 inline const QString overwrite_title = QStringLiteral("どうする？");
 inline const QString done =
     QStringLiteral("終了したようです。書き出しファイルをご確認いただけますか？");
+inline const QString stopped =
+    QStringLiteral("変換を中止しました。書き出しファイルは変更されていません。");
 }  // namespace convert_texts
 
 // The prompt text for a failed read or write, naming the file and what went wrong.

@@ -21,6 +21,7 @@ enum class file_reason {
     file_too_large,  // the file would exceed what the file system or a limit allows
     io_error,        // the device reported a fault
     cannot_write,    // writing broke off for another reason
+    cancelled,       // the user stopped the work; nothing was written
 };
 
 // What became of a file that stood at an output path when writing it failed.

@@ -2,8 +2,13 @@
 // The window implements it; tests may too.
 #pragma once
 
+#include "core/file_error.h"
+#include "core/work_progress.h"
+
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace norvale {
 
@@ -46,8 +51,14 @@ public:
     virtual QString dialog_initial_folder() const = 0;
     virtual void set_dialog_initial_folder(const QString& folder) = 0;
 
-    // Shown while a page is being written, which may take a while for a large text.
-    virtual void set_busy(bool busy) = 0;
+    // Runs work off the window's thread and returns its result once it has ended. The
+    // window stays alive meanwhile; work that lasts shows its progress, reading
+    // input_path, with a way to stop it. Stopped, the result is a cancelled error, also
+    // when the work does not answer (a hung read): it is then left to end on its own.
+    // work must touch nothing but what it owns and progress.
+    using background_work = std::function<std::optional<file_error>(work_progress& progress)>;
+    virtual std::optional<file_error> run_in_background(const QString& input_path,
+                                                        background_work work) = 0;
 
     // A modal prompt; an empty title shows the program's title.
     virtual prompt_answer prompt(const QString& text, prompt_kind kind,

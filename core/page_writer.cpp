@@ -3,6 +3,7 @@
 #include "core/cp932.h"
 #include "core/safe_output.h"
 #include "core/transcode.h"
+#include "core/work_progress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,15 +53,21 @@ private:
     QByteArray buffer_;
 };
 
-enum class reading { done, stopped, failed };
+enum class reading { done, stopped, failed, cancelled };
 
 // Reads the rest of input in chunks, handing each to on_chunk until it returns false.
+// Reports each chunk to progress, and ends when it asks to stop.
 template <class OnChunk>
-reading read_chunks(QFile& input, qsizetype size, OnChunk&& on_chunk) {
+reading read_chunks(QFile& input, qsizetype size, work_progress* progress, OnChunk&& on_chunk) {
     QByteArray chunk(size, Qt::Uninitialized);
     for (;;) {
         const qint64 n = input.read(chunk.data(), chunk.size());
         if (n < 0) return reading::failed;
+        if (progress) {
+            progress->set_done(input.pos());
+            if (work_seam::after_chunk) work_seam::after_chunk();
+            if (progress->stop_requested()) return reading::cancelled;
+        }
         if (n == 0) return reading::done;
         if (!on_chunk(QByteArrayView(chunk.constData(), n))) return reading::stopped;
     }
@@ -70,13 +77,14 @@ reading read_chunks(QFile& input, qsizetype size, OnChunk&& on_chunk) {
 // cp932, else what a transcoder makes of them, in pieces of a bounded size. Stopped
 // when the text turns out not to be UTF-8 after all, or when on_text returns false.
 template <class OnText>
-reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, OnText&& on_text) {
-    if (encoding == text_encoding::cp932) return read_chunks(input, size, on_text);
+reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work_progress* progress,
+                      OnText&& on_text) {
+    if (encoding == text_encoding::cp932) return read_chunks(input, size, progress, on_text);
     transcoder decode(encoding);
     QByteArray text;
     bool not_utf8 = false;
     constexpr qsizetype piece = 256 * 1024;
-    const reading r = read_chunks(input, size, [&](QByteArrayView chunk) {
+    const reading r = read_chunks(input, size, progress, [&](QByteArrayView chunk) {
         for (qsizetype at = 0; at < chunk.size(); at += piece) {
             text.resize(0);
             if (!decode.feed(chunk.sliced(at, std::min(piece, chunk.size() - at)), text)) {
@@ -101,7 +109,8 @@ struct first_line {
 
 // The first line of input from just past its mark. An unknown encoding becomes cp932
 // when the line is not UTF-8.
-first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encoding) {
+first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encoding,
+                         work_progress* progress) {
     for (;;) {
         if (!input.seek(mark.length)) return {{}, reading::failed};
         first_line result{{}, reading::done};
@@ -111,7 +120,7 @@ first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encodi
             if (!found) result.line = line.toByteArray();
             found = true;
         };
-        result.how = read_as_cp932(input, encoding, 64 * 1024, [&](QByteArrayView text) {
+        result.how = read_as_cp932(input, encoding, 64 * 1024, progress, [&](QByteArrayView text) {
             splitter.feed(text, on_line);
             return !found;
         });
@@ -119,7 +128,7 @@ first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encodi
             encoding = text_encoding::cp932;
             continue;
         }
-        if (result.how == reading::failed) return result;
+        if (result.how == reading::failed || result.how == reading::cancelled) return result;
         if (!found) splitter.finish(on_line);
         return result;
     }
@@ -137,15 +146,18 @@ bool exists_as_file(const QString& path) {
     return !path.isEmpty() && info.exists() && !info.isDir();
 }
 
-first_line_result read_first_line(const QString& input_path) {
+first_line_result read_first_line(const QString& input_path, work_progress* progress) {
     QFile input(input_path);
     if (auto error = open_input(input)) return {{}, error};
     try {
         const encoding_mark mark = read_encoding_mark(input.peek(3));
         text_encoding encoding = mark.encoding;
-        first_line first = first_line_of(input, mark, encoding);
+        first_line first = first_line_of(input, mark, encoding, progress);
         if (first.how == reading::failed) {
             return {{}, input_error(input_path, file_reason::read_failed)};
+        }
+        if (first.how == reading::cancelled) {
+            return {{}, input_error(input_path, file_reason::cancelled)};
         }
         return {first.line, std::nullopt};
     } catch (const std::bad_alloc&) {
@@ -185,7 +197,7 @@ QByteArray trim_title_spaces(const QByteArray& line) {
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
-                                     const page_title& title) {
+                                     const page_title& title, work_progress* progress) {
     QFile input(input_path);
     if (auto error = open_input(input)) return error;
 
@@ -199,6 +211,12 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     // input has been read and the page is complete.
     output_file output(output_path, file_role::output);
     if (auto error = output.open()) return error;
+    // Given up before the old file is touched: an abandoned page leaves no trace.
+    const file_error cancelled{file_role::output,
+                               file_reason::cancelled,
+                               output_path,
+                               exists_as_file(output_path) ? old_file::unchanged : old_file::none,
+                               {}};
     try {
         const encoding_mark mark = read_encoding_mark(input.peek(3));
         text_encoding encoding = mark.encoding;
@@ -206,22 +224,25 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         // the page starts again with the text passed through.
         for (;;) {
             if (title.from_first_line) {
-                first_line first = first_line_of(input, mark, encoding);
+                first_line first = first_line_of(input, mark, encoding, progress);
                 if (first.how == reading::failed) {
                     return input_error(input_path, file_reason::read_failed);
                 }
+                if (first.how == reading::cancelled) return cancelled;
                 options.title = title.trimmed ? trim_title_spaces(first.line) : first.line;
             }
             if (!input.seek(mark.length)) return input_error(input_path, file_reason::read_failed);
             page_sink sink(output);
             page_builder builder(options, sink.buffer());
             builder.begin();
-            const reading r = read_as_cp932(input, encoding, chunk_size, [&](QByteArrayView text) {
-                builder.add_text(text);
-                sink.drain_if_full();
-                return true;
-            });
+            const reading r =
+                read_as_cp932(input, encoding, chunk_size, progress, [&](QByteArrayView text) {
+                    builder.add_text(text);
+                    sink.drain_if_full();
+                    return true;
+                });
             if (r == reading::failed) return input_error(input_path, file_reason::read_failed);
+            if (r == reading::cancelled) return cancelled;
             if (r == reading::stopped) {
                 encoding = text_encoding::cp932;
                 if (!output.restart()) break;  // commit() tells why
@@ -234,6 +255,8 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     } catch (const std::bad_alloc&) {
         return input_error(input_path, file_reason::too_large);
     }
+    // The last moment to stop; past it the page replaces the old file whatever comes.
+    if (progress && !progress->begin_commit()) return cancelled;
     return output.commit();
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/file_error.h"
 #include "core/page_template.h"
+#include "core/work_progress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +28,8 @@ struct first_line_result {
 
 // The text's first line. A text in UTF-8 or UTF-16 is read as code page 932 the way the
 // page writer turns it into one, without its byte-order mark.
-first_line_result read_first_line(const QString& input_path);
+// progress, when given, follows the bytes read and can stop the reading (reason cancelled).
+first_line_result read_first_line(const QString& input_path, work_progress* progress = nullptr);
 
 // Removes U+0020 and U+3000 (0x81 0x40) from both ends of code page 932 text. The text
 // is walked from its start, since 0x81 0x40 can also be the last byte of one character
@@ -56,11 +58,13 @@ struct page_title {
 // so a failure leaves it as it was. Input and output may be the same file.
 // A text with a UTF-8 or UTF-16 byte-order mark, or without one that is UTF-8 throughout,
 // is turned into code page 932; any other text passes through byte for byte.
-// Empty on success. The colours are code page 932 bytes.
+// Empty on success. The colours are code page 932 bytes. progress, when given, follows
+// the bytes read and can stop the work before the page replaces the old file: the error
+// is then cancelled, and the old file is as it was.
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
-                                     const page_title& title);
+                                     const page_title& title, work_progress* progress = nullptr);
 
 // Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
 // is still a line; a break at the very end starts no further line. Text may arrive in

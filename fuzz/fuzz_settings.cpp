@@ -40,7 +40,10 @@ public:
     void set_break_marker_caption(const QString&) override {}
     QString dialog_initial_folder() const override { return folder; }
     void set_dialog_initial_folder(const QString& f) override { folder = f; }
-    void set_busy(bool) override {}
+    std::optional<file_error> run_in_background(const QString&, background_work work) override {
+        work_progress progress;
+        return work(progress);
+    }
     prompt_answer prompt(const QString&, prompt_kind, const QString&) override {
         return prompt_answer::no;
     }

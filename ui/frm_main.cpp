@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -256,7 +255,10 @@ void frm_main::connect_events() {
                 [this, i] { lbl_color_click(i); });
     }
     connect(cmd_text, &QPushButton::clicked, this, &frm_main::cmd_text_click);
-    connect(cmd_exec, &QPushButton::clicked, this, [this] { run_convert(*this); });
+    connect(cmd_exec, &QPushButton::clicked, this, [this] {
+        run_convert(*this);
+        if (std::exchange(close_after_work, false)) close();
+    });
     connect(cmd_exit, &QPushButton::clicked, this, &QWidget::close);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
@@ -283,6 +285,14 @@ void frm_main::chk_htmlmode_click(int index) {
 }
 
 void frm_main::closeEvent(QCloseEvent* event) {
+    // Closing while a page is being written stops it first; the quit question follows once
+    // the work has ended, and nothing is saved while a page is half written.
+    if (stop_work) {
+        close_after_work = true;
+        stop_work();
+        event->ignore();
+        return;
+    }
     if (prompt(quit_text, prompt_kind::yes_no, quit_title) != prompt_answer::yes) {
         event->ignore();
         return;
@@ -377,14 +387,6 @@ QString frm_main::dialog_initial_folder() const {
 }
 void frm_main::set_dialog_initial_folder(const QString& folder) {
     CommonDialog1.initial_folder = folder;
-}
-
-void frm_main::set_busy(bool busy) {
-    if (busy) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QGuiApplication::restoreOverrideCursor();
-    }
 }
 
 prompt_answer frm_main::prompt(const QString& text, prompt_kind kind, const QString& title) {

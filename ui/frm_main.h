@@ -51,7 +51,8 @@ public:
     void set_break_marker_caption(const QString& caption) override;
     QString dialog_initial_folder() const override;
     void set_dialog_initial_folder(const QString& folder) override;
-    void set_busy(bool busy) override;
+    std::optional<file_error> run_in_background(const QString& input_path,
+                                                background_work work) override;
     prompt_answer prompt(const QString& text, prompt_kind kind, const QString& title = {}) override;
 
     const open_file_dialog& common_dialog() const { return CommonDialog1; }
@@ -98,6 +99,10 @@ private:
     std::array<QRadioButton*, 2> chk_br{};
     std::array<QRadioButton*, 2> chk_htmlmode{};
     open_file_dialog CommonDialog1;
+
+    // Set while work runs in the background: asks it to stop.
+    std::function<void()> stop_work;
+    bool close_after_work = false;  // the window was closed while work ran
 
     QString focus_color_code;        // what a colour box held when it got the focus
     bool leave_check_armed = false;  // the colour boxes' leave check runs only while set

@@ -19,26 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "e2e: $*" >&2
-  import -window root "$work/../norvale-e2e-failure.png" 2>/dev/null || true
-  exit 1
-}
-
-# Waits until the active window's title is $1 (a prompt or dialog has come up).
-wait_active() {
-  for _ in $(seq 200); do
-    [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "no active window named '$1' (active: $(xdotool getactivewindow getwindowname 2>/dev/null || echo none))"
-}
-
-# Clicks at twips (x, y) inside window $1's client area.
-click_twips() {
-  xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1
-  sleep 0.15
-}
+source "$here/tests/e2e/person.sh"
 
 mkdir -p "$work/bin" "$work/docs"
 cp "$program" "$work/bin/norvale"
@@ -80,13 +61,7 @@ wait_active 'norvale'
 xdotool key Return
 wait_active 'TEXT→HTMLの変換をしてみます'
 
-click_twips "$win" 3200 5880
-wait_active '終了する？'
-xdotool key y
-for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after Yes"
-wait "$pid" || fail "the program ended with a failure"
-pid=""
+quit_with_yes click_twips "$win" 3200 5880
 
 printf '%s\r\n' \
   '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN" "http://www.w3.org/TR/html4/loose.dtd">' \

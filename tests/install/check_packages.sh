@@ -48,25 +48,13 @@ done
 # The installed program, started and quit as a person would, with a home of its own.
 source "$here/tools/xsession"
 xsession_start
+source "$here/tests/e2e/person.sh"
 mkdir -p "$work/home"
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$prefix/bin/norvale" &
 pid=$!
-wait_active() {
-  for _ in $(seq 200); do
-    [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "no active window named '$1'"
-}
 timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' >/dev/null || fail "no window"
 wait_active 'TEXT→HTMLの変換をしてみます'
-xdotool key ctrl+q
-wait_active '終了する？'
-xdotool key y
-for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after Yes"
-wait "$pid" || fail "the program ended with a failure"
-pid=""
+quit_with_yes xdotool key ctrl+q
 [ -f "$work/config/norvale/norvale.ini" ] || fail "no settings file in the configuration folder"
 [ -e "$prefix/bin/norvale.ini" ] && fail "a settings file was written beside the program"
 echo "packages: installed program keeps its settings in the configuration folder"

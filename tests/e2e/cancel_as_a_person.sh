@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts the built program under Xvfb, converts a text large enough for the progress
+# dialog to show, cancels it from the keyboard as a person would, and checks that the old
+# page is untouched and the window still works.
+#   cancel_as_a_person.sh PATH_TO_NORVALE
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+program=$1
+source "$here/tools/xsession"
+xsession_start
+
+work=$(mktemp -d /tmp/norvale-e2e-XXXXXX)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+  xsession_stop
+}
+trap cleanup EXIT
+
+source "$here/tests/e2e/person.sh"
+
+mkdir -p "$work/bin" "$work/docs"
+cp "$program" "$work/bin/norvale"
+# A gigabyte of short lines: long enough to convert that the progress dialog comes up.
+head -c 1G <(yes 'The quick brown fox jumps over the lazy dog, again and again.') >"$work/docs/big.txt"
+printf 'old page\r\n' >"$work/docs/page.htm"
+
+"$work/bin/norvale" &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
+  fail "the main window did not appear"
+wait_active 'TEXT→HTMLの変換をしてみます'
+click_twips "$win" 1000 4680
+xdotool type --delay 10 "$work/docs/big.txt"
+click_twips "$win" 1000 5280
+xdotool type --delay 10 "$work/docs/page.htm"
+
+click_twips "$win" 1300 5880
+wait_active 'どうする？'
+xdotool key y
+wait_active 'norvale'   # the progress dialog
+progress=$(xdotool getactivewindow)
+xdotool key Escape
+wait_active 'norvale' "$progress"   # the prompt that says the conversion was stopped
+xdotool key Return
+wait_active 'TEXT→HTMLの変換をしてみます'
+[ "$(cat "$work/docs/page.htm")" = $'old page\r' ] || fail "the old page was changed"
+[ "$(ls -A "$work/docs")" = $'big.txt\npage.htm' ] || fail "files were left: $(ls -A "$work/docs")"
+
+quit_with_yes click_twips "$win" 3200 5880
+echo "e2e: cancelled, the old page is as it was"

@@ -1,0 +1,39 @@
+# Sourced by the end-to-end scripts: what a person does with the program under Xvfb, after
+# xsession_start. The caller sets work (a temporary folder) and pid (the program's).
+
+fail() {
+  echo "e2e: $*" >&2
+  import -window root "$work/../norvale-e2e-failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# Waits until the active window is named $1 and, when given, is not window $2 (a dialog
+# and the prompt after it may share a title).
+wait_active() {
+  for _ in $(seq 400); do
+    local id name
+    id=$(xdotool getactivewindow 2>/dev/null || true)
+    name=$(xdotool getwindowname "$id" 2>/dev/null || true)
+    [ "$name" = "$1" ] && [ "$id" != "${2:-}" ] && return 0
+    sleep 0.025
+  done
+  fail "no active window named '$1' (active: $(xdotool getactivewindow getwindowname 2>/dev/null || echo none))"
+}
+
+# Clicks at twips (x, y) inside window $1's client area, at 96 dpi.
+click_twips() {
+  xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1
+  sleep 0.15
+}
+
+# Answers the quit question that $@ (keys or a click) brings with Yes, and waits for the
+# program to end well.
+quit_with_yes() {
+  "$@"
+  wait_active '終了する？'
+  xdotool key y
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after Yes"
+  wait "$pid" || fail "the program ended with a failure"
+  pid=""
+}
