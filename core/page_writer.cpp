@@ -81,19 +81,16 @@ reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work
                       OnText&& on_text) {
     if (encoding == text_encoding::cp932) return read_chunks(input, size, progress, on_text);
     transcoder decode(encoding);
-    QByteArray text;
+    QByteArray text, more_text;
     bool not_utf8 = false;
-    constexpr qsizetype piece = 256 * 1024;
     const reading r = read_chunks(input, size, progress, [&](QByteArrayView chunk) {
-        for (qsizetype at = 0; at < chunk.size(); at += piece) {
-            text.resize(0);
-            if (!decode.feed(chunk.sliced(at, std::min(piece, chunk.size() - at)), text)) {
-                not_utf8 = true;
-                return false;
-            }
-            if (!on_text(QByteArrayView(text))) return false;
+        text.resize(0);
+        more_text.resize(0);
+        if (!decode.feed_in_halves(chunk, text, more_text)) {
+            not_utf8 = true;
+            return false;
         }
-        return true;
+        return on_text(QByteArrayView(text)) && on_text(QByteArrayView(more_text));
     });
     if (r != reading::done) return not_utf8 ? reading::stopped : r;
     text.resize(0);

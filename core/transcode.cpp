@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #ifdef __SSE2__
@@ -101,6 +103,48 @@ bool transcoder::feed(QByteArrayView chunk, QByteArray& out) {
                                          : feed_utf16(p, p + chunk.size(), w);
     out.resize(w - out.constData());
     return !failed_;
+}
+
+bool transcoder::feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteArray& second) {
+    constexpr qsizetype worth_a_thread = 1 << 20;
+    if (encoding_ != text_encoding::utf8 || failed_ || chunk.size() < worth_a_thread) {
+        return feed(chunk, first);
+    }
+    // The second half starts where a character does (after at most three continuation
+    // bytes); where none starts there, the text is malformed and one thread goes through it.
+    qsizetype cut = chunk.size() / 2;
+    for (int i = 0; i < 3 && (static_cast<unsigned char>(chunk[cut]) & 0xC0) == 0x80; ++i)
+        ++cut;
+    if ((static_cast<unsigned char>(chunk[cut]) & 0xC0) == 0x80) return feed(chunk, first);
+
+    transcoder rest(guessing_ ? text_encoding::unknown : encoding_);
+    bool rest_fits = true;
+    std::thread helper;
+    try {
+        helper = std::thread([&] { rest_fits = rest.feed(chunk.sliced(cut), second); });
+    } catch (const std::system_error&) {
+        return feed(chunk, first);  // no thread to be had: one goes through it all
+    }
+    const bool first_fits = feed(chunk.first(cut), first);
+    helper.join();
+    if (!first_fits) return false;
+    // A character the first half left unfinished meets the start of another: malformed.
+    if (pending_size_ > 0) {
+        if (guessing_) {
+            failed_ = true;
+            return false;
+        }
+        pending_size_ = 0;
+        first += "&#65533;";
+    }
+    if (!rest_fits) {
+        failed_ = true;
+        return false;
+    }
+    saw_multibyte_ = saw_multibyte_ || rest.saw_multibyte_;
+    std::memcpy(pending_, rest.pending_, sizeof pending_);
+    pending_size_ = rest.pending_size_;
+    return true;
 }
 
 char* transcoder::feed_utf8(const unsigned char* p, const unsigned char* end, char* w) {

@@ -35,6 +35,9 @@ public:
 
     // Appends the code page 932 form of chunk to out.
     bool feed(QByteArrayView chunk, QByteArray& out);
+    // The same for a large chunk of UTF-8, in two halves side by side on two threads:
+    // the first half's form goes to first, the second's to second.
+    bool feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteArray& second);
     bool finish(QByteArray& out);
 
 private:

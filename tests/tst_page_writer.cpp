@@ -94,6 +94,8 @@ private slots:
     void transcoding_split_anywhere_gives_the_same_bytes();
     void characters_across_chunk_ends_data();
     void characters_across_chunk_ends();
+    void halves_on_two_threads_give_the_same_bytes_data();
+    void halves_on_two_threads_give_the_same_bytes();
     void empty_chunks_are_no_lines();
     void errno_values_name_their_reason_data();
     void errno_values_name_their_reason();
@@ -598,6 +600,40 @@ void tst_page_writer::characters_across_chunk_ends() {
     QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
                         design_colors, "t"));
     QVERIFY(body_of(read_file(path("out.htm"))).endsWith(tail));
+}
+
+void tst_page_writer::halves_on_two_threads_give_the_same_bytes_data() {
+    QTest::addColumn<text_encoding>("encoding");
+    QTest::addColumn<QByteArray>("text");
+    const qsizetype half = 1 << 20;  // the middle of a 2 MiB chunk
+    const QByteArray kana = "\xE3\x81\x82", emoji = "\xF0\x9F\x98\x80";
+    QTest::newRow("middle inside a kana")
+        << text_encoding::unknown << QByteArray(half - 1, 'a') + kana + QByteArray(half, 'b');
+    QTest::newRow("middle inside an emoji")
+        << text_encoding::unknown << QByteArray(half - 2, 'a') + emoji + QByteArray(half, 'b');
+    QTest::newRow("kana after kana across the middle")
+        << text_encoding::unknown << kana.repeated(2 * half / 3 + 1);
+    QTest::newRow("cut kana before the middle, guessing")
+        << text_encoding::unknown << QByteArray(half - 2, 'a') + "\xE3\x81" + QByteArray(half, 'b');
+    QTest::newRow("cut kana before the middle, marked utf-8")
+        << text_encoding::utf8 << QByteArray(half - 2, 'a') + "\xE3\x81" + QByteArray(half, 'b');
+    QTest::newRow("continuation bytes across the middle, marked utf-8")
+        << text_encoding::utf8 << QByteArray(half - 2, 'a') + QByteArray(8, '\x81') + kana;
+    QTest::newRow("second half malformed, guessing")
+        << text_encoding::unknown << kana + QByteArray(half, 'a') + "\xFF" + QByteArray(half, 'b');
+    QTest::newRow("character cut at the chunk's end")
+        << text_encoding::unknown << kana + QByteArray(2 * half, 'a') + "\xE3\x81";
+}
+
+void tst_page_writer::halves_on_two_threads_give_the_same_bytes() {
+    QFETCH(text_encoding, encoding);
+    QFETCH(QByteArray, text);
+    transcoder one(encoding), two(encoding);
+    QByteArray in_one, first, second;
+    const bool one_fits = one.feed(text, in_one) && one.finish(in_one);
+    const bool two_fit = two.feed_in_halves(text, first, second) && two.finish(second);
+    QCOMPARE(two_fit, one_fits);
+    if (one_fits) QVERIFY(first + second == in_one);
 }
 
 QTEST_GUILESS_MAIN(tst_page_writer)
