@@ -74,7 +74,7 @@ reading read_chunks(QFile& input, qsizetype size, work_progress* progress, OnChu
 }
 
 // Hands on_text the code page 932 form of the rest of input: the bytes themselves for
-// cp932, else what a transcoder makes of them, in pieces of a bounded size. Stopped
+// cp932, else what a transcoder makes of them, a chunk at a time. Stopped
 // when the text turns out not to be UTF-8 after all, or when on_text returns false.
 template <class OnText>
 reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work_progress* progress,
@@ -209,11 +209,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     output_file output(output_path, file_role::output);
     if (auto error = output.open()) return error;
     // Given up before the old file is touched: an abandoned page leaves no trace.
-    const file_error cancelled{file_role::output,
-                               file_reason::cancelled,
-                               output_path,
-                               exists_as_file(output_path) ? old_file::unchanged : old_file::none,
-                               {}};
+    const file_error cancelled = output.error(file_reason::cancelled);
     try {
         const encoding_mark mark = read_encoding_mark(input.peek(3));
         text_encoding encoding = mark.encoding;

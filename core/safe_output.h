@@ -27,9 +27,10 @@ public:
     // Throws away what was written so far and starts the file again, empty.
     bool restart();
     std::optional<file_error> commit();
+    // A failure of this file for reason, saying whether an old file stood at its path.
+    file_error error(file_reason reason) const;
 
 private:
-    file_error error(file_reason reason) const;
     std::optional<file_error> replace_in_place();
 
     QString path_;

@@ -207,9 +207,7 @@ void frm_main::name_controls() {
     // Option buttons are announced with their group.
     Frame1->setAccessibleName(Label1[0]->text());
     Frame2->setAccessibleName(Label1[5]->text());
-    for (QAbstractButton* button :
-         {static_cast<QAbstractButton*>(cmd_text), static_cast<QAbstractButton*>(cmd_exec),
-          static_cast<QAbstractButton*>(cmd_exit)})
+    for (QPushButton* button : {cmd_text, cmd_exec, cmd_exit})
         press_on_enter(button);
     tab_to_selected_option(chk_br);
     tab_to_selected_option(chk_htmlmode);
