@@ -19,6 +19,11 @@ QString file_error_text(const file_error& error) {
             break;
     }
     what = what.arg(error.path);
+    // The fault of a folder used on the way is told as such, not as the file's own.
+    const QString where =
+        error.work_folder.isEmpty()
+            ? QString()
+            : QStringLiteral("作業用のフォルダ「%1」で問題が起きました。").arg(error.work_folder);
     QString why;
     switch (error.reason) {
         case file_reason::not_found:
@@ -43,6 +48,9 @@ QString file_error_text(const file_error& error) {
         case file_reason::name_too_long:
             why = QStringLiteral("ファイル名が長すぎるようです。");
             break;
+        case file_reason::path_too_long:
+            why = QStringLiteral("フォルダとファイル名を合わせたパスが長すぎるようです。");
+            break;
         case file_reason::read_only:
             why = QStringLiteral("保存先が読み取り専用のようです。");
             break;
@@ -61,6 +69,11 @@ QString file_error_text(const file_error& error) {
         case file_reason::cannot_write:
             why = QStringLiteral("書き込みの途中で失敗しました。");
             break;
+        case file_reason::busy:
+            why = QStringLiteral(
+                "ほかのプログラムが同じファイルに書き込んでいるところのようです。"
+                "しばらくしてからもう一度お試しください。");
+            break;
         case file_reason::cancelled:
             why = QStringLiteral("変換を中止しました。");
             break;
@@ -78,7 +91,7 @@ QString file_error_text(const file_error& error) {
                        .arg(error.kept_at);
             break;
     }
-    return what + QStringLiteral("\r\n") + why + fate;
+    return what + QStringLiteral("\r\n") + where + why + fate;
 }
 
 void run_convert(main_window_view& view) {
@@ -100,8 +113,12 @@ void run_convert(main_window_view& view) {
     }
 
     const QString input_path = view.text(text_box::input);
-    if (!opens_for_reading(input_path)) {
-        view.prompt(convert_texts::input_missing, prompt_kind::ok_only);
+    if (const auto problem = input_problem(input_path)) {
+        // A text that is not there is told in the command's own words; one that is there
+        // but cannot be read, with the reason.
+        view.prompt(problem->reason == file_reason::not_found ? convert_texts::input_missing
+                                                              : file_error_text(*problem),
+                    prompt_kind::ok_only);
         view.focus(text_box::input);
         return;
     }
@@ -121,6 +138,12 @@ void run_convert(main_window_view& view) {
     }
 
     const QString output_path = view.text(text_box::output);
+    // Replacing the text by its own page would lose the only copy of the text.
+    if (same_file(input_path, output_path)) {
+        view.prompt(convert_texts::output_is_input, prompt_kind::ok_only);
+        view.focus(text_box::output);
+        return;
+    }
     // Asked for anything that would be replaced, also a file we may not read: replacing
     // it unasked would lose it.
     if (exists_as_file(output_path) &&

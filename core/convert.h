@@ -16,6 +16,8 @@ inline const QString input_missing =
     QStringLiteral("指定されたテキストファイルが見つからないようです。ご確認いただけますか？");
 inline const QString overwrite = QStringLiteral(
     "書き出しファイルと同じ名前のファイルがあります。\r\n上書きしてよろしいですか？");
+inline const QString output_is_input = QStringLiteral(
+    "書き出しファイルが読み込みファイルと同じです。別の名前を指定してください。");
 inline const QString overwrite_title = QStringLiteral("どうする？");
 inline const QString done =
     QStringLiteral("終了したようです。書き出しファイルをご確認いただけますか？");

@@ -15,12 +15,14 @@ enum class file_reason {
     too_large,       // memory cannot hold what it needs
     folder_missing,  // the folder of an output path does not exist
     name_too_long,   // a name longer than the file system takes
+    path_too_long,   // a whole path longer than the system takes
     read_only,       // the file system is mounted read-only
     no_permission,   // the system refused the write for lack of rights
     disk_full,       // no space left, or the user's quota is used up
     file_too_large,  // the file would exceed what the file system or a limit allows
     io_error,        // the device reported a fault
     cannot_write,    // writing broke off for another reason
+    busy,            // another program is replacing the same file just now
     cancelled,       // the user stopped the work; nothing was written
 };
 
@@ -37,6 +39,9 @@ struct file_error {
     QString path;
     old_file old = old_file::none;
     QString kept_at;
+    // Set when the fault lies with a folder the writing used on the way (the temporary
+    // folder, the folder of the backup), not with the file's own place.
+    QString work_folder;
 };
 
 // The reason for a failed write that the system reported as errno value error, or

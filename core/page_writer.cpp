@@ -8,26 +8,64 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <new>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
 
 namespace norvale {
 
 namespace {
 
 constexpr qsizetype chunk_size = 4 << 20;
+#ifdef PATH_MAX
+constexpr qsizetype path_limit = PATH_MAX;
+#else
+constexpr qsizetype path_limit = 4096;
+#endif
+// How far past its size at opening a file may go on giving bytes: one that does not stop
+// (a device under an ordinary name) is not read for ever.
+constexpr qint64 growth_limit = qint64(64) << 20;
 
 file_error input_error(const QString& path, file_reason reason) {
-    return {file_role::input, reason, path, old_file::none, {}};
+    return {file_role::input, reason, path, old_file::none, {}, {}};
+}
+
+// Files of the kernel's own file systems (/proc, /sys) say size 0 and may never end.
+bool on_a_kernel_file_system(const QString& path) {
+#ifdef Q_OS_LINUX
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0) return false;
+    constexpr decltype(fs.f_type) proc = 0x9fa0, sysfs = 0x62656572;
+    return fs.f_type == proc || fs.f_type == sysfs;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 // Why the input cannot be read, or nothing when it opened.
 std::optional<file_error> open_input(QFile& file) {
     const QString path = file.fileName();
     const QFileInfo info(path);
+    if (QFile::encodeName(info.absoluteFilePath()).size() >= path_limit) {
+        return input_error(path, file_reason::path_too_long);
+    }
     if (path.isEmpty() || !info.exists()) return input_error(path, file_reason::not_found);
     // Checked before opening: opening a pipe for reading waits for a writer.
-    if (!info.isFile()) return input_error(path, file_reason::not_a_file);
-    if (!file.open(QIODevice::ReadOnly)) return input_error(path, file_reason::cannot_open);
+    if (!info.isFile() || on_a_kernel_file_system(path)) {
+        return input_error(path, file_reason::not_a_file);
+    }
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return input_error(path, errno == EACCES || errno == EPERM ? file_reason::cannot_open
+                                                                   : file_reason::read_failed);
+    }
     if (file.isSequential()) return input_error(path, file_reason::not_a_file);
     return std::nullopt;
 }
@@ -53,16 +91,18 @@ private:
     QByteArray buffer_;
 };
 
-enum class reading { done, stopped, failed, cancelled };
+enum class reading { done, stopped, failed, endless, cancelled };
 
 // Reads the rest of input in chunks, handing each to on_chunk until it returns false.
 // Reports each chunk to progress, and ends when it asks to stop.
 template <class OnChunk>
 reading read_chunks(QFile& input, qsizetype size, work_progress* progress, OnChunk&& on_chunk) {
     QByteArray chunk(size, Qt::Uninitialized);
+    const qint64 bound = input.size() + growth_limit;
     for (;;) {
         const qint64 n = input.read(chunk.data(), chunk.size());
         if (n < 0) return reading::failed;
+        if (input.pos() > bound) return reading::endless;
         if (progress) {
             progress->set_done(input.pos());
             if (work_seam::after_chunk) work_seam::after_chunk();
@@ -125,17 +165,46 @@ first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encodi
             encoding = text_encoding::cp932;
             continue;
         }
-        if (result.how == reading::failed || result.how == reading::cancelled) return result;
+        if (result.how == reading::stopped) result.how = reading::done;  // the line was found
+        if (result.how != reading::done) return result;
         if (!found) splitter.finish(on_line);
         return result;
     }
 }
 
+// The error for a reading that ended without its text.
+file_error reading_error(const QString& path, reading how) {
+    switch (how) {
+        case reading::endless:
+            return input_error(path, file_reason::not_a_file);
+        case reading::cancelled:
+            return input_error(path, file_reason::cancelled);
+        default:
+            return input_error(path, file_reason::read_failed);
+    }
+}
+
 }  // namespace
 
-bool opens_for_reading(const QString& path) {
+std::optional<file_error> input_problem(const QString& path) {
     QFile file(path);
-    return !open_input(file).has_value();
+    return open_input(file);
+}
+
+bool opens_for_reading(const QString& path) {
+    return !input_problem(path).has_value();
+}
+
+bool same_file(const QString& a, const QString& b) {
+#ifdef Q_OS_UNIX
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+#else
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+#endif
 }
 
 bool exists_as_file(const QString& path) {
@@ -150,12 +219,7 @@ first_line_result read_first_line(const QString& input_path, work_progress* prog
         const encoding_mark mark = read_encoding_mark(input.peek(3));
         text_encoding encoding = mark.encoding;
         first_line first = first_line_of(input, mark, encoding, progress);
-        if (first.how == reading::failed) {
-            return {{}, input_error(input_path, file_reason::read_failed)};
-        }
-        if (first.how == reading::cancelled) {
-            return {{}, input_error(input_path, file_reason::cancelled)};
-        }
+        if (first.how != reading::done) return {{}, reading_error(input_path, first.how)};
         return {first.line, std::nullopt};
     } catch (const std::bad_alloc&) {
         return {{}, input_error(input_path, file_reason::too_large)};
@@ -218,10 +282,8 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         for (;;) {
             if (title.from_first_line) {
                 first_line first = first_line_of(input, mark, encoding, progress);
-                if (first.how == reading::failed) {
-                    return input_error(input_path, file_reason::read_failed);
-                }
                 if (first.how == reading::cancelled) return cancelled;
+                if (first.how != reading::done) return reading_error(input_path, first.how);
                 options.title = title.trimmed ? trim_title_spaces(first.line) : first.line;
             }
             if (!input.seek(mark.length)) return input_error(input_path, file_reason::read_failed);
@@ -232,10 +294,11 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                 read_as_cp932(input, encoding, chunk_size, progress, [&](QByteArrayView text) {
                     builder.add_text(text);
                     sink.drain_if_full();
-                    return true;
+                    return output.ok();  // the first failed write ends the work
                 });
-            if (r == reading::failed) return input_error(input_path, file_reason::read_failed);
+            if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
+            if (r != reading::done && r != reading::stopped) return reading_error(input_path, r);
             if (r == reading::stopped) {
                 encoding = text_encoding::cp932;
                 if (!output.restart()) break;  // commit() tells why
@@ -250,6 +313,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     }
     // The last moment to stop; past it the page replaces the old file whatever comes.
     if (progress && !progress->begin_commit()) return cancelled;
+    if (work_seam::before_commit) work_seam::before_commit();
     return output.commit();
 }
 

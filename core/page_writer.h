@@ -14,9 +14,14 @@
 
 namespace norvale {
 
-// Whether path names a regular file that opens for reading. Folders, pipes and devices
-// do not count: reading a pipe would hang the window, a device may never end.
+// Why path cannot be read as a text, or nothing when it names a regular file that opens
+// for reading. Folders, pipes, devices and the kernel's files (/proc, /sys) do not count:
+// reading a pipe would hang the window, a device may never end.
+std::optional<file_error> input_problem(const QString& path);
 bool opens_for_reading(const QString& path);
+
+// Whether a and b name one file (the same device and inode), through links as well.
+bool same_file(const QString& a, const QString& b);
 
 // Whether something other than a folder stands at path, so writing would replace it.
 bool exists_as_file(const QString& path);
@@ -55,7 +60,8 @@ struct page_title {
 
 // Reads every line of the input, builds the page and puts it at output_path in one
 // piece: the old file there is replaced only once the new page is complete and on disk,
-// so a failure leaves it as it was. Input and output may be the same file.
+// so a failure leaves it as it was. Input and output may be the same file. The first
+// failed write ends the reading.
 // A text with a UTF-8 or UTF-16 byte-order mark, or without one that is UTF-8 throughout,
 // is turned into code page 932; any other text passes through byte for byte.
 // Empty on success. The colours are code page 932 bytes. progress, when given, follows

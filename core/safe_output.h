@@ -1,23 +1,31 @@
 // Writing a file so that it is never lost: the old file at the path is replaced only by a
-// complete new one, and a failure leaves it as it was.
+// complete new one that is on disk, and a failure leaves it as it was.
 #pragma once
 
 #include "core/file_error.h"
 
 #include <QByteArrayView>
-#include <QSaveFile>
 #include <QString>
-#include <QTemporaryFile>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace norvale {
 
 // A file being written. open(), then write() in pieces, then commit(); destroying it
 // uncommitted abandons the new content and leaves the old file.
+//
+// Normally the new content goes into a new file in the same folder, which then takes the
+// old one's name. It gets the old file's owner, group, mode and extended attributes (ACLs
+// among them) where the system allows. Where the folder refuses new files but the file
+// itself is writable, and where the file has more than one name (hard links), the new
+// content is written over the old file instead: it is built in the temporary folder, the
+// old bytes are copied to a named backup in backup_folder() and flushed, and only then is
+// the old file overwritten; the backup goes once the new content is on disk.
 class output_file {
 public:
     output_file(const QString& path, file_role role);
+    ~output_file();
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
 
@@ -26,24 +34,27 @@ public:
     bool write(QByteArrayView bytes);
     // Throws away what was written so far and starts the file again, empty.
     bool restart();
+    // Whether every write so far has succeeded.
+    bool ok() const;
     std::optional<file_error> commit();
     // A failure of this file for reason, saying whether an old file stood at its path.
     file_error error(file_reason reason) const;
 
-private:
-    std::optional<file_error> replace_in_place();
+    struct state;
 
-    QString path_;
-    file_role role_;
-    bool existed_ = false;
-    bool in_place_ = false;
-    int write_errno_ = 0;  // 0 while every write has succeeded
-    QSaveFile atomic_;
-    QTemporaryFile page_;  // the whole new content, when written in place
+private:
+    std::unique_ptr<state> d_;
 };
 
 // Puts bytes at path in one piece, as output_file does.
 std::optional<file_error> save_file(const QString& path, QByteArrayView bytes, file_role role);
+
+// Where a file's old bytes are kept while it is overwritten in place:
+// $XDG_STATE_HOME/norvale/backup (normally ~/.local/state/norvale/backup). A backup is
+// named after the file, "NAME.norvale-backup-XXXXXX"; one that is left there (the program
+// was killed at that moment, or the old bytes could not be put back) is never deleted
+// by the program.
+QString backup_folder();
 
 // Test seam: the folder's refusal of new files, and a hook before each piece that the
 // in-place mode writes over the old file (offset: where the piece goes).

@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <cstring>
 #include <system_error>
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -119,14 +120,30 @@ bool transcoder::feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteAr
 
     transcoder rest(guessing_ ? text_encoding::unknown : encoding_);
     bool rest_fits = true;
+    // What the helper throws (bad_alloc) is thrown here, once both halves are done: an
+    // exception that leaves a thread ends the program.
+    std::exception_ptr rest_failure;
     std::thread helper;
     try {
-        helper = std::thread([&] { rest_fits = rest.feed(chunk.sliced(cut), second); });
+        helper = std::thread([&] {
+            try {
+                rest_fits = rest.feed(chunk.sliced(cut), second);
+            } catch (...) {
+                rest_failure = std::current_exception();
+            }
+        });
     } catch (const std::system_error&) {
         return feed(chunk, first);  // no thread to be had: one goes through it all
     }
-    const bool first_fits = feed(chunk.first(cut), first);
+    bool first_fits = false;
+    try {
+        first_fits = feed(chunk.first(cut), first);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
     helper.join();
+    if (rest_failure) std::rethrow_exception(rest_failure);
     if (!first_fits) return false;
     // A character the first half left unfinished meets the start of another: malformed.
     if (pending_size_ > 0) {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
+#include <unistd.h>
 
 using namespace norvale;
 using namespace norvale::testing;
@@ -36,11 +37,12 @@ private slots:
     void writes_the_page_and_reports_the_end();
     void bad_colour_stops_at_its_box();
     void short_and_empty_codes_pass_as_typed();
-    void missing_input_stops_data();
-    void missing_input_stops();
+    void unreadable_input_stops_data();
+    void unreadable_input_stops();
     void existing_output_asks_data();
     void existing_output_asks();
-    void same_file_in_and_out();
+    void output_naming_the_input_stops_data();
+    void output_naming_the_input_stops();
     void title_choice_data();
     void title_choice();
     void options_choose_flavour_and_breaks();
@@ -137,22 +139,38 @@ void tst_convert::short_and_empty_codes_pass_as_typed() {
     QCOMPARE(fore_color(child(w(), "lbl_color(1)")), 0);  // an empty code shows black
 }
 
-void tst_convert::missing_input_stops_data() {
+void tst_convert::unreadable_input_stops_data() {
     QTest::addColumn<QString>("input");
-    QTest::newRow("missing file") << "missing.txt";
-    QTest::newRow("empty path") << "";
-    QTest::newRow("folder") << ".";
+    QTest::addColumn<QString>("text");  // empty: the command's own words for a missing text
+    auto reason = [](file_reason why, const QString& path) {
+        return file_error_text({file_role::input, why, path, old_file::none, {}, {}});
+    };
+    QTest::newRow("missing file") << "missing.txt" << QString();
+    QTest::newRow("empty path") << "" << QString();
+    QTest::newRow("folder") << "." << reason(file_reason::not_a_file, "*");
+    QTest::newRow("endless kernel file")
+        << "/proc/self/pagemap" << reason(file_reason::not_a_file, "/proc/self/pagemap");
+    QTest::newRow("path longer than the system takes")
+        << QString(4100, u'a') << reason(file_reason::path_too_long, "*");
+    if (geteuid() != 0) {  // root reads every file
+        QTest::newRow("no permission") << "locked.txt" << reason(file_reason::cannot_open, "*");
+    }
 }
 
-void tst_convert::missing_input_stops() {
+void tst_convert::unreadable_input_stops() {
     QFETCH(QString, input);
-    edit("txt_text")->setText(input.isEmpty() ? input : path(input));
+    QFETCH(QString, text);
+    write_file(path("locked.txt"), "secret");
+    QFile::setPermissions(path("locked.txt"), {});
+    const QString typed = input.isEmpty() || input.startsWith('/') ? input : path(input);
+    edit("txt_text")->setText(typed);
     edit("txt_output")->setText(path("out.htm"));
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 1);
-    NORVALE_CHECK_PROMPT(shown[0], convert_texts::input_missing, prompt_kind::ok_only,
-                         program_title);
+    text.replace(QStringLiteral("「*」"), "「" + typed + "」");
+    NORVALE_CHECK_PROMPT(shown[0], text.isEmpty() ? convert_texts::input_missing : text,
+                         prompt_kind::ok_only, program_title);
     QCOMPARE(QApplication::focusWidget(), edit("txt_text"));
     QVERIFY(!QFile::exists(path("out.htm")));
 }
@@ -185,19 +203,29 @@ void tst_convert::existing_output_asks() {
     }
 }
 
-void tst_convert::same_file_in_and_out() {
+void tst_convert::output_naming_the_input_stops_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("same path") << "memo.txt";
+    QTest::newRow("symbolic link to the text") << "link.htm";
+    QTest::newRow("second name of the text") << "hard.htm";
+}
+
+void tst_convert::output_naming_the_input_stops() {
+    QFETCH(QString, output);
     write_file(path("memo.txt"), "text\r\n");
+    QVERIFY(QFile::link(path("memo.txt"), path("link.htm")));
+    QCOMPARE(::link(QFile::encodeName(path("memo.txt")).constData(),
+                    QFile::encodeName(path("hard.htm")).constData()),
+             0);
     edit("txt_text")->setText(path("memo.txt"));
-    edit("txt_output")->setText(path("memo.txt"));
-    prompt_seam::answer_next(prompt_answer::yes);
+    edit("txt_output")->setText(path(output));
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
-    QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].text, convert_texts::overwrite);
-    QCOMPARE(shown[1].text, convert_texts::done);
-    const QByteArray page = read_file(path("memo.txt"));
-    QVERIFY(page.startsWith(html401_prologue));
-    QVERIFY(page.contains("text<br>\r\n</body>"));
+    QCOMPARE(shown.size(), 1);  // no overwrite question: the text is never replaced
+    NORVALE_CHECK_PROMPT(shown[0], convert_texts::output_is_input, prompt_kind::ok_only,
+                         program_title);
+    QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
+    QCOMPARE(read_file(path("memo.txt")), QByteArray("text\r\n"));
 }
 
 void tst_convert::title_choice_data() {
@@ -283,7 +311,7 @@ void tst_convert::failure_texts_data() {
     const QString out = "書き出しファイル「/d/out.htm」に書き込めませんでした。\r\n";
     const QString kept = "\r\n元のファイルはそのまま残っています。";
     auto output = [](file_reason reason, old_file old = old_file::unchanged) {
-        return file_error{file_role::output, reason, "/d/out.htm", old, {}};
+        return file_error{file_role::output, reason, "/d/out.htm", old, {}, {}};
     };
     QTest::newRow("name too long")
         << output(file_reason::name_too_long) << out + "ファイル名が長すぎるようです。" + kept;
@@ -299,6 +327,19 @@ void tst_convert::failure_texts_data() {
                                << out + "ディスクの読み書きでエラーが起きたようです。" + kept;
     QTest::newRow("other write failure")
         << output(file_reason::cannot_write) << out + "書き込みの途中で失敗しました。" + kept;
+    QTest::newRow("path too long")
+        << output(file_reason::path_too_long)
+        << out + "フォルダとファイル名を合わせたパスが長すぎるようです。" + kept;
+    QTest::newRow("another writer")
+        << output(file_reason::busy)
+        << out + "ほかのプログラムが同じファイルに書き込んでいるところのようです。"
+                 "しばらくしてからもう一度お試しください。" + kept;
+    file_error in_temp = output(file_reason::disk_full);
+    in_temp.work_folder = "/tmp";
+    QTest::newRow("fault of the temporary folder")
+        << in_temp
+        << out + "作業用のフォルダ「/tmp」で問題が起きました。ディスクの空きが足りないようです。" +
+               kept;
     QTest::newRow("no old file") << output(file_reason::disk_full, old_file::none)
                                  << out + "ディスクの空きが足りないようです。";
     file_error lost = output(file_reason::disk_full, old_file::lost);
@@ -310,7 +351,7 @@ void tst_convert::failure_texts_data() {
                "元のファイルを元に戻せませんでした。元の内容は「/tmp/out.htm.norvale-AbC123」に"
                "残っています。";
     QTest::newRow("input")
-        << file_error{file_role::input, file_reason::read_failed, "/d/in.txt", old_file::none, {}}
+        << file_error{file_role::input, file_reason::read_failed, "/d/in.txt", old_file::none, {}, {}}
         << "テキストファイル「/d/"
            "in.txt」を読み込めませんでした。\r\n読み込みの途中で失敗しました。";
     QTest::newRow("settings, first save")
@@ -318,6 +359,7 @@ void tst_convert::failure_texts_data() {
                       file_reason::read_only,
                       "/p/norvale.ini",
                       old_file::none,
+                      {},
                       {}}
         << "設定ファイル「/p/norvale.ini」を保存できませんでした。\r\n"
            "保存先が読み取り専用のようです。";

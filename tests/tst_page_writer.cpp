@@ -2,10 +2,15 @@
 #include "core/page_writer.h"
 #include "core/safe_output.h"
 #include "core/transcode.h"
+#include "core/work_progress.h"
 #include "file_size_limit.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +18,7 @@
 #include <QTest>
 #include <cerrno>
 #include <csignal>
+#include <atomic>
 #include <memory>
 
 using namespace norvale;
@@ -104,14 +110,25 @@ private slots:
     void in_place_failure_before_touching_keeps_old_file();
     void in_place_failure_midway_data();
     void in_place_failure_midway();
+    void in_place_backup_is_named_before_the_first_byte();
+    void in_place_second_writer_is_refused();
+    void replacing_keeps_owner_mode_and_attributes();
+    void page_with_several_names_is_written_in_place();
+    void longest_names_can_be_replaced();
+    void first_failed_write_ends_the_reading();
+    void faults_of_a_work_folder_are_told_as_its_own_data();
+    void faults_of_a_work_folder_are_told_as_its_own();
 
 private:
     // In place: the folder refuses new files, and the page is built in temp_ instead.
     std::optional<file_error> write_in_place(const QString& in, const QString& out);
     QStringList temp_files() const { return QDir(temp_->path()).entryList(QDir::Files); }
+    QStringList backups() const { return QDir(backup_folder()).entryList(QDir::Files); }
+    QStringList files() const { return QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden); }
 
-    std::unique_ptr<QTemporaryDir> dir_;   // fresh for every case
-    std::unique_ptr<QTemporaryDir> temp_;  // the system's temporary folder for the case
+    std::unique_ptr<QTemporaryDir> dir_;    // fresh for every case
+    std::unique_ptr<QTemporaryDir> temp_;   // the system's temporary folder for the case
+    std::unique_ptr<QTemporaryDir> state_;  // the user's state folder, where backups go
     QString path(const QString& name) const { return dir_->filePath(name); }
 };
 
@@ -121,11 +138,15 @@ void tst_page_writer::init() {
     QVERIFY(dir_->isValid());
     temp_ = std::make_unique<QTemporaryDir>();
     QVERIFY(temp_->isValid());
+    state_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(state_->isValid());
     qputenv("TMPDIR", QFile::encodeName(temp_->path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state_->path()));
 }
 
 void tst_page_writer::cleanup() {
     qunsetenv("TMPDIR");
+    qunsetenv("XDG_STATE_HOME");
     output_seam::refuse_new_files = false;
     output_seam::before_in_place_piece = nullptr;
 }
@@ -259,6 +280,9 @@ void tst_page_writer::output_that_cannot_be_created_data() {
     QTest::newRow("folder in the way") << "a-folder" << file_reason::not_a_file;
     QTest::newRow("empty path") << "" << file_reason::not_found;
     QTest::newRow("name too long") << QString(300, 'n') << file_reason::name_too_long;
+    QTest::newRow("path longer than the system takes")
+        << QString("d/").repeated(2100) + "out.htm" << file_reason::path_too_long;
+    QTest::newRow("device in the way") << "/dev/null" << file_reason::not_a_file;
 }
 
 void tst_page_writer::output_that_cannot_be_created() {
@@ -266,7 +290,7 @@ void tst_page_writer::output_that_cannot_be_created() {
     QFETCH(file_reason, reason);
     write_file(path("in.txt"), "x\r\n");
     QVERIFY(QDir(dir_->path()).mkpath("a-folder"));
-    const QString out = output.isEmpty() ? QString() : path(output);
+    const QString out = output.isEmpty() || output.startsWith('/') ? output : path(output);
     const auto error = write_page(path("in.txt"), out, html_version::html401, break_kind::markers,
                                   design_colors, "");
     QVERIFY(error);
@@ -407,13 +431,151 @@ void tst_page_writer::in_place_failure_midway() {
         QCOMPARE(error->old, old_file::unchanged);
         QCOMPARE(read_file(path("out.htm")), old);
         QCOMPARE(temp_files(), QStringList());
+        QCOMPARE(backups(), QStringList());
     } else {
         // Where the old bytes are is said, and they are there.
         QCOMPARE(error->old, old_file::lost);
-        QCOMPARE(QFileInfo(error->kept_at).absolutePath(), temp_->path());
+        QCOMPARE(QFileInfo(error->kept_at).absolutePath(), backup_folder());
+        QVERIFY(QFileInfo(error->kept_at).fileName().startsWith("out.htm.norvale-backup-"));
         QCOMPARE(read_file(error->kept_at), old);
-        QCOMPARE(temp_files(), QStringList{QFileInfo(error->kept_at).fileName()});
+        QCOMPARE(backups(), QStringList{QFileInfo(error->kept_at).fileName()});
+        QCOMPARE(temp_files(), QStringList());
     }
+}
+
+void tst_page_writer::in_place_backup_is_named_before_the_first_byte() {
+    const QByteArray old(300000, 'z');
+    write_file(path("in.txt"), QByteArray(3 << 20, 'a'));
+    write_file(path("out.htm"), old);
+    // A kill from here on must find the old bytes under a name, flushed.
+    QStringList seen;
+    QByteArray kept;
+    output_seam::before_in_place_piece = [&](qint64 offset) {
+        if (offset != 0) return;
+        seen = backups();
+        if (seen.size() == 1) kept = read_file(backup_folder() + '/' + seen[0]);
+    };
+    QVERIFY(!write_in_place(path("in.txt"), path("out.htm")));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(seen[0].startsWith("out.htm.norvale-backup-"));
+    QCOMPARE(kept, old);
+    QCOMPARE(backups(), QStringList());  // gone once the page is on disk
+    QVERIFY(read_file(path("out.htm")).endsWith("</html>\r\n"));
+}
+
+void tst_page_writer::in_place_second_writer_is_refused() {
+    write_file(path("in.txt"), "new");
+    write_file(path("out.htm"), "old page");
+    // Another writer holds the page: its copy and ours must not interleave.
+    const int other = ::open(QFile::encodeName(path("out.htm")).constData(), O_RDWR);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    const auto error = write_in_place(path("in.txt"), path("out.htm"));
+    ::close(other);
+    QVERIFY(error);
+    QCOMPARE(error->reason, file_reason::busy);
+    QCOMPARE(error->old, old_file::unchanged);
+    QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
+    QCOMPARE(backups(), QStringList());
+}
+
+void tst_page_writer::replacing_keeps_owner_mode_and_attributes() {
+    write_file(path("in.txt"), "new");
+    write_file(path("out.htm"), "old page");
+    const QByteArray out = QFile::encodeName(path("out.htm"));
+    QCOMPARE(::chmod(out.constData(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) QCOMPARE(::chown(out.constData(), 65534, 65534), 0);  // another user's file
+    const bool attributes = ::setxattr(out.constData(), "user.norvale", "kept", 4, 0) == 0;
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401,
+                        break_kind::markers, design_colors, ""));
+    struct stat st {};
+    QCOMPARE(::stat(out.constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    if (root) {
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(st.st_gid, gid_t(65534));
+    }
+    if (attributes) {
+        char value[16] = {};
+        QCOMPARE(::getxattr(out.constData(), "user.norvale", value, sizeof value), ssize_t(4));
+        QCOMPARE(QByteArray(value), QByteArray("kept"));
+    }
+    QVERIFY(read_file(path("out.htm")).contains("new<br>"));
+    QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
+}
+
+void tst_page_writer::page_with_several_names_is_written_in_place() {
+    write_file(path("in.txt"), "new");
+    write_file(path("out.htm"), "old page");
+    const QByteArray out = QFile::encodeName(path("out.htm"));
+    QCOMPARE(::link(out.constData(), QFile::encodeName(path("other.htm")).constData()), 0);
+    struct stat before {}, after {};
+    QCOMPARE(::stat(out.constData(), &before), 0);
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401,
+                        break_kind::markers, design_colors, ""));
+    QCOMPARE(::stat(out.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QVERIFY(read_file(path("out.htm")).contains("new<br>"));
+    QCOMPARE(read_file(path("other.htm")), read_file(path("out.htm")));
+    QCOMPARE(backups(), QStringList());
+    QCOMPARE(temp_files(), QStringList());
+}
+
+void tst_page_writer::longest_names_can_be_replaced() {
+    // 83 kana are 249 bytes: with a temporary ending of seven it would pass 255.
+    const QString name = QString(83, QChar(0x3042));
+    QCOMPARE(QFile::encodeName(name).size(), 249);
+    write_file(path("in.txt"), "new");
+    write_file(path(name), "old page");
+    QVERIFY(!write_page(path("in.txt"), path(name), html_version::html401, break_kind::markers,
+                        design_colors, ""));
+    QVERIFY(read_file(path(name)).contains("new<br>"));
+    QCOMPARE(files(), (QStringList{"in.txt", name}));
+}
+
+void tst_page_writer::first_failed_write_ends_the_reading() {
+    write_file(path("in.txt"), QByteArray(5 * (4 << 20), 'a'));
+    std::atomic<int> chunks{0};
+    work_seam::after_chunk = [&] { ++chunks; };
+    work_progress progress;
+    std::optional<file_error> error;
+    {
+        testing::file_size_limit small(64 * 1024);
+        error = write_page(path("in.txt"), path("out.htm"), html_version::html401,
+                           break_kind::markers, design_colors, "", &progress);
+    }
+    work_seam::after_chunk = nullptr;
+    QVERIFY(error);
+    QCOMPARE(error->reason, file_reason::file_too_large);
+    QCOMPARE(chunks.load(), 1);  // the first chunk's page did not fit: no more was read
+}
+
+void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own_data() {
+    QTest::addColumn<QString>("tmpdir");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("blamed");
+    QTest::newRow("temporary folder missing") << "no-tmp" << "" << "no-tmp";
+    QTest::newRow("backup folder cannot be made")
+        << "" << "a-file" << "a-file/norvale/backup";
+}
+
+void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own() {
+    QFETCH(QString, tmpdir);
+    QFETCH(QString, state);
+    QFETCH(QString, blamed);
+    write_file(path("in.txt"), "new");
+    write_file(path("out.htm"), "old page");
+    write_file(path("a-file"), "");
+    if (!tmpdir.isEmpty()) qputenv("TMPDIR", QFile::encodeName(path(tmpdir)));
+    if (!state.isEmpty()) qputenv("XDG_STATE_HOME", QFile::encodeName(path(state)));
+    const auto error = write_in_place(path("in.txt"), path("out.htm"));
+    QVERIFY(error);
+    QCOMPARE(error->role, file_role::output);
+    QCOMPARE(error->path, path("out.htm"));
+    QCOMPARE(error->work_folder, path(blamed));
+    QCOMPARE(error->old, old_file::unchanged);
+    QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
 }
 
 void tst_page_writer::texts_in_other_encodings_data() {
