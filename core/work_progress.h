@@ -16,6 +16,8 @@ public:
 
     // For the worker, between pieces of work.
     bool stop_requested() const { return state_.load() == state::stopping; }
+    // Whether the worker is making its result final (the page is being saved).
+    bool committing() const { return state_.load() == state::committing; }
     // For the worker, just before its result becomes final (the page replaces the old
     // file): false when the window asked to stop first, and then the worker must not.
     bool begin_commit() {
@@ -37,10 +39,15 @@ private:
     std::atomic<state> state_{state::running};
 };
 
-// Test seam: called on the worker's thread after each piece of input it has read, so a
-// test can slow the reading down or hold it, as a slow or hung share would.
+// Test seam: after_chunk is called on the worker's thread after each piece of input it
+// has read, so a test can slow the reading down or hold it, as a slow or hung share
+// would; before_commit once the page can no longer be stopped, as a slow flush would.
+// running counts the workers whose thread has not yet ended, so that a test can wait for
+// its own before it changes the seam or starts the next.
 namespace work_seam {
 inline std::function<void()> after_chunk;
+inline std::function<void()> before_commit;
+inline std::atomic<int> running{0};
 }  // namespace work_seam
 
 }  // namespace norvale

@@ -1,20 +1,24 @@
 // Long conversions run off the window's thread: the window stays alive, a progress dialog
 // shows and Cancel or closing the window stops the work, leaving the old page as it was.
+// Each case waits for its own worker to end, and counts on events, not on time.
 #include "app/program.h"
 #include "core/convert.h"
 #include "core/work_progress.h"
 #include "gui_fixture.h"
 #include "ui/frm_main.h"
+#include "ui/work_dialog.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 
 using namespace norvale;
@@ -24,13 +28,22 @@ namespace {
 const QString quit_text = QStringLiteral("ご利用ありがとうございました。終了してよろしいですか？");
 const qsizetype chunk = 4 << 20;
 
-QProgressDialog* progress_dialog() {
+work_dialog* progress_dialog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) return d;
+        if (auto* d = qobject_cast<work_dialog*>(w); d && d->isVisible()) return d;
     }
     return nullptr;
 }
+
+QString label_of(work_dialog* d) {
+    return d->findChild<QLabel*>("progress_label")->text();
+}
+QPushButton* cancel_of(work_dialog* d) {
+    return d->findChild<QPushButton*>("progress_cancel");
+}
 }  // namespace
+
+Q_DECLARE_METATYPE(norvale::file_reason)
 
 class tst_background_work : public QObject {
     Q_OBJECT
@@ -41,8 +54,14 @@ private slots:
     void slow_conversion_shows_progress_and_keeps_the_window_alive();
     void cancel_keeps_the_old_page_data();
     void cancel_keeps_the_old_page();
+    void cancel_wins_over_work_that_ends_just_after();
     void cancel_does_not_wait_for_a_hung_read();
+    void closing_the_window_cancels_first_then_asks_data();
     void closing_the_window_cancels_first_then_asks();
+    void a_second_press_during_the_work_starts_nothing();
+    void saving_cannot_be_cancelled_and_a_close_asks_after();
+    void exceptions_of_the_work_become_prompts_data();
+    void exceptions_of_the_work_become_prompts();
     void short_conversion_shows_no_dialog();
 
 private:
@@ -51,9 +70,9 @@ private:
     void hold_reading_at(int hold_at);
     // Runs act once the progress dialog is up, from a timer on the window's thread (a
     // check that waits in place would hold up the work's own event loop).
-    void when_dialog_shows(std::function<void(QProgressDialog*)> act);
+    void when_dialog_shows(std::function<void(work_dialog*)> act);
     QTimer watch_;
-    QWidget* w() { return window_.get(); }
+    frm_main* w() { return window_.get(); }
     QString path(const QString& name) const { return dir_->filePath(name); }
     QStringList files() const { return QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden); }
 
@@ -96,15 +115,18 @@ QList<shown_prompt> after_overwrite_question() {
 void tst_background_work::cleanup() {
     watch_.stop();
     released_ = true;  // a held worker may go on and end
+    // The seams are the workers' to read until they have ended.
+    QTRY_COMPARE_WITH_TIMEOUT(work_seam::running.load(), 0, 30000);
     work_seam::after_chunk = nullptr;
+    work_seam::before_commit = nullptr;
     window_.reset();
     end_gui_test();
 }
 
-void tst_background_work::when_dialog_shows(std::function<void(QProgressDialog*)> act) {
+void tst_background_work::when_dialog_shows(std::function<void(work_dialog*)> act) {
     watch_.disconnect();
     connect(&watch_, &QTimer::timeout, this, [this, act] {
-        if (QProgressDialog* d = progress_dialog()) {
+        if (work_dialog* d = progress_dialog()) {
             watch_.stop();
             act(d);
         }
@@ -122,21 +144,21 @@ void tst_background_work::hold_reading_at(int hold_at) {
 
 void tst_background_work::slow_conversion_shows_progress_and_keeps_the_window_alive() {
     work_seam::after_chunk = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
-    int ticks = 0;
     QList<int> values;
-    QTimer timer;  // on the window's thread
+    QTimer timer;  // on the window's thread: it runs only while the window answers
     connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
-        if (QProgressDialog* d = progress_dialog()) {
-            values << d->value();
+        if (work_dialog* d = progress_dialog()) {
+            values << d->findChild<QProgressBar*>()->value();
             QCOMPARE(d->windowTitle(), program_title);
-            QCOMPARE(d->labelText(), QStringLiteral("「in.txt」をHTMLにしています…"));
+            if (label_of(d) != saving_text) {  // the last moments save the page
+                QCOMPARE(label_of(d), QStringLiteral("「in.txt」をHTMLにしています…"));
+            }
+            QCOMPARE(d->findChild<QProgressBar*>()->accessibleName(), label_of(d));
         }
     });
     timer.start(20);
     convert();
     timer.stop();
-    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
     QVERIFY(!values.isEmpty());
     QVERIFY(values.last() > values.first());
     const QList<shown_prompt> shown = after_overwrite_question();
@@ -148,21 +170,27 @@ void tst_background_work::slow_conversion_shows_progress_and_keeps_the_window_al
 
 void tst_background_work::cancel_keeps_the_old_page_data() {
     QTest::addColumn<int>("hold_at");
-    QTest::newRow("at the first chunk of the page") << 1;
-    QTest::newRow("in the middle") << 3;
-    QTest::newRow("after the last read, just before the page is committed") << 6;
-    QTest::newRow("while the first line is read") << 0;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("at the first chunk of the page") << 1 << "button";
+    QTest::newRow("in the middle, by Escape") << 3 << "escape";
+    QTest::newRow("in the middle, by the dialog's close box") << 3 << "close box";
+    QTest::newRow("after the last read, just before the page is committed") << 6 << "button";
+    QTest::newRow("while the first line is read") << 0 << "button";
 }
 
 void tst_background_work::cancel_keeps_the_old_page() {
     QFETCH(int, hold_at);
+    QFETCH(QString, how);
     hold_reading_at(hold_at);
     if (hold_at == 0) {  // stopped before the overwrite question comes
         prompt_seam::end();
         prompt_seam::begin();
     }
-    when_dialog_shows([this](QProgressDialog* d) {
-        QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton);  // キャンセル
+    when_dialog_shows([this, how](work_dialog* d) {
+        if (how == "button") QTest::mouseClick(cancel_of(d), Qt::LeftButton);
+        if (how == "escape") QTest::keyClick(d, Qt::Key_Escape);
+        if (how == "close box") d->close();
+        QVERIFY(d->isVisible());  // it stays until the work has ended
         released_ = true;
     });
     convert();
@@ -173,28 +201,52 @@ void tst_background_work::cancel_keeps_the_old_page() {
     QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
 }
 
+void tst_background_work::cancel_wins_over_work_that_ends_just_after() {
+    // Work past its last look at the stop request (a first line found, say) ends well
+    // within the wait for it, with its own success: the cancel still stands.
+    prompt_seam::take_shown();
+    prompt_seam::end();
+    prompt_seam::begin();
+    when_dialog_shows([](work_dialog* d) { QTest::mouseClick(cancel_of(d), Qt::LeftButton); });
+    const auto error = w()->run_in_background(path("in.txt"), [](work_progress& progress) {
+        while (!progress.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::optional<file_error>();
+    });
+    QVERIFY(error);
+    QCOMPARE(error->reason, file_reason::cancelled);
+}
+
 void tst_background_work::cancel_does_not_wait_for_a_hung_read() {
     hold_reading_at(2);  // released only at the end: a share that stopped answering
-    QElapsedTimer since_cancel;
-    when_dialog_shows([&](QProgressDialog* d) {
-        QTest::keyClick(d, Qt::Key_Escape);
-        since_cancel.start();
-    });
+    when_dialog_shows([](work_dialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
     convert();
-    QVERIFY2(since_cancel.elapsed() < 1000, qPrintable(QString::number(since_cancel.elapsed())));
+    // The stop was told while the worker is still held.
+    QCOMPARE(work_seam::running.load(), 1);
     QCOMPARE(after_overwrite_question().size(), 1);
     // The worker, let go now, finds it was stopped and leaves the old page alone.
     released_ = true;
-    QTest::qWait(300);
+    QTRY_COMPARE(work_seam::running.load(), 0);
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
     QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
 }
 
+void tst_background_work::closing_the_window_cancels_first_then_asks_data() {
+    QTest::addColumn<bool>("ctrl_q");
+    QTest::newRow("close box") << false;
+    QTest::newRow("Ctrl+Q in the progress dialog") << true;
+}
+
 void tst_background_work::closing_the_window_cancels_first_then_asks() {
+    QFETCH(bool, ctrl_q);
     hold_reading_at(1);
     prompt_seam::answer_next(prompt_answer::no);
-    when_dialog_shows([this](QProgressDialog*) {
-        w()->close();  // as the close box does
+    when_dialog_shows([this, ctrl_q](work_dialog* d) {
+        if (ctrl_q) {
+            QTest::keyClick(d, Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            w()->close();  // as the window manager's close does: the dialog is not modal
+        }
         released_ = true;
     });
     convert();
@@ -203,6 +255,71 @@ void tst_background_work::closing_the_window_cancels_first_then_asks() {
              "norvale | " + convert_texts::stopped + "\n終了する？ | " + quit_text);
     QVERIFY(w()->isVisible());  // No: the window stays
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
+}
+
+void tst_background_work::a_second_press_during_the_work_starts_nothing() {
+    hold_reading_at(2);
+    auto* exec = child<QPushButton>(w(), "cmd_exec");
+    bool was_enabled = true;
+    when_dialog_shows([&](work_dialog*) {
+        was_enabled = exec->isEnabled();
+        // A screen reader's press: a click without any key or mouse event.
+        exec->click();
+        exec->animateClick();
+        released_ = true;
+    });
+    convert();
+    QVERIFY(!was_enabled);
+    QTRY_VERIFY(exec->isEnabled());
+    const QList<shown_prompt> shown = after_overwrite_question();
+    QCOMPARE(prompt_summary(shown), "norvale | " + convert_texts::done);
+    QTest::qWait(50);  // an animated click would land by now
+    QCOMPARE(prompt_seam::take_shown().size(), 0);
+}
+
+void tst_background_work::saving_cannot_be_cancelled_and_a_close_asks_after() {
+    work_seam::before_commit = [this] {
+        while (!released_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    prompt_seam::answer_next(prompt_answer::no);
+    when_dialog_shows([this](work_dialog* d) {
+        QTRY_COMPARE(label_of(d), saving_text);
+        QVERIFY(!cancel_of(d)->isEnabled());
+        QTest::keyClick(d, Qt::Key_Escape);
+        d->close();
+        w()->close();
+        QVERIFY(d->isVisible());
+        released_ = true;
+    });
+    convert();
+    // The page was saved, and says so; the close is answered once it is.
+    const QList<shown_prompt> shown = after_overwrite_question();
+    QCOMPARE(prompt_summary(shown),
+             "norvale | " + convert_texts::done + "\n終了する？ | " + quit_text);
+    QVERIFY(read_file(path("out.htm")).endsWith("</html>\r\n"));
+}
+
+void tst_background_work::exceptions_of_the_work_become_prompts_data() {
+    QTest::addColumn<bool>("out_of_memory");
+    QTest::addColumn<file_reason>("reason");
+    QTest::newRow("out of memory") << true << file_reason::too_large;
+    QTest::newRow("any other exception") << false << file_reason::cannot_write;
+}
+
+void tst_background_work::exceptions_of_the_work_become_prompts() {
+    QFETCH(bool, out_of_memory);
+    QFETCH(file_reason, reason);
+    prompt_seam::take_shown();
+    prompt_seam::end();
+    prompt_seam::begin();
+    const auto error =
+        w()->run_in_background(path("in.txt"), [out_of_memory](work_progress&) -> std::optional<file_error> {
+            if (out_of_memory) throw std::bad_alloc();
+            throw std::runtime_error("broken");
+        });
+    QVERIFY(error);
+    QCOMPARE(error->reason, reason);
 }
 
 void tst_background_work::short_conversion_shows_no_dialog() {

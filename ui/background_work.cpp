@@ -1,6 +1,7 @@
 // Long work off the window's thread: the window keeps painting and answering, a progress
 // dialog shows after half a second, and Cancel (or closing the window) stops the work.
 #include "ui/frm_main.h"
+#include "ui/work_dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,11 +9,13 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QProgressDialog>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace norvale {
@@ -30,12 +33,15 @@ struct shared_work {
     std::atomic<bool> finished{false};
 };
 
-// Swallows the user's input to the main window while work runs and before the progress
-// dialog is up, so nothing starts twice; Ctrl+Q still asks to close.
+// Swallows the user's input to the main window while work runs, so nothing starts twice;
+// Ctrl+Q still asks to close. The progress dialog is not modal, so that the window
+// manager's close reaches the main window (Qt drops it for a window a modal dialog
+// blocks); activating the main window hands the activation on to the dialog instead.
 class input_blocker : public QObject {
 public:
     explicit input_blocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
     ~input_blocker() override { qApp->removeEventFilter(this); }
+    void hand_activation_to(QWidget* dialog) { dialog_ = dialog; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -49,12 +55,21 @@ protected:
                 }
                 return true;
             }
+            case QEvent::WindowActivate:
+                if (dialog_ && widget == window_) {
+                    QTimer::singleShot(0, dialog_, [d = dialog_] { d->activateWindow(); });
+                }
+                return false;
             case QEvent::KeyRelease:
             case QEvent::ShortcutOverride:
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
             case QEvent::Wheel:
+            case QEvent::InputMethod:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
                 return true;
             default:
                 return false;
@@ -63,19 +78,46 @@ protected:
 
 private:
     QWidget* window_;
+    QPointer<QWidget> dialog_;
 };
+
+// Runs work, keeping every exception inside: one that leaves a thread ends the program.
+std::optional<file_error> run_guarded(const main_window_view::background_work& work,
+                                      work_progress& progress, const QString& input_path,
+                                      const QString& output_path) {
+    try {
+        return work(progress);
+    } catch (const std::bad_alloc&) {
+        return file_error{file_role::input, file_reason::too_large, input_path, {}, {}, {}};
+    } catch (...) {
+        return file_error{file_role::output, file_reason::cannot_write, output_path,
+                          old_file::unchanged, {}, {}};
+    }
+}
 
 }  // namespace
 
 std::optional<file_error> frm_main::run_in_background(const QString& input_path,
                                                       background_work work) {
+    const QString output_path = text(text_box::output);
+    // One piece of work at a time, however a second one is asked for.
+    if (stop_work) {
+        return file_error{file_role::output, file_reason::busy, output_path, {}, {}, {}};
+    }
     auto shared = std::make_shared<shared_work>();
     const QFileInfo input(input_path);
     shared->progress.set_total(input.size());
-    std::thread([shared, work = std::move(work)] {
-        shared->result = work(shared->progress);
+    auto run = [shared, work = std::move(work), input_path, output_path] {
+        shared->result = run_guarded(work, shared->progress, input_path, output_path);
         shared->finished.store(true, std::memory_order_release);
-    }).detach();
+        --work_seam::running;
+    };
+    ++work_seam::running;
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error&) {
+        run();  // no thread to be had: the work runs here, and the window waits for it
+    }
 
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     input_blocker blocker(this);
@@ -83,13 +125,16 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
     QElapsedTimer since_start, since_stop;
     since_start.start();
     bool abandoned = false;
-    std::unique_ptr<QProgressDialog> dialog;
+    std::unique_ptr<work_dialog> dialog;
 
-    stop_work = [&] {
+    // Once a stop is granted, the work's result is a cancel whatever the work returns:
+    // it may have finished reading in the meantime, but nothing of it is final.
+    auto stop = [&] {
         if (since_stop.isValid()) return;
         // Past the last moment to stop, the work's own result stands: wait for it.
         if (shared->progress.request_stop()) since_stop.start();
     };
+    stop_work = stop;
     QTimer poll;
     connect(&poll, &QTimer::timeout, &loop, [&] {
         if (shared->finished.load(std::memory_order_acquire)) {
@@ -102,41 +147,33 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
             return;
         }
         if (!dialog && since_start.elapsed() >= show_after_ms) {
-            dialog = std::make_unique<QProgressDialog>(
-                QStringLiteral("「%1」をHTMLにしています…").arg(input.fileName()),
-                QStringLiteral("キャンセル"), 0, 1000, this);
-            dialog->setObjectName(QStringLiteral("progress"));
-            dialog->setWindowTitle(program_title);
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setAutoClose(false);
-            dialog->setAutoReset(false);
-            dialog->setMinimumDuration(0);
-            // Escape and the dialog's close box come here as well.
-            connect(dialog.get(), &QProgressDialog::canceled, &loop, [&] { stop_work(); });
+            dialog = std::make_unique<work_dialog>(
+                QStringLiteral("「%1」をHTMLにしています…").arg(input.fileName()), this);
+            dialog->on_cancel = stop;
             auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), dialog.get());
             connect(quit, &QShortcut::activated, this, &QWidget::close);
+            blocker.hand_activation_to(dialog.get());
             dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
         }
-        // However the dialog went (its button, Escape, its close box), that is a Cancel.
-        if (dialog && (dialog->wasCanceled() || !dialog->isVisible())) stop_work();
         if (dialog) {
+            if (shared->progress.committing()) dialog->show_saving();
             const qint64 total = std::max<qint64>(shared->progress.total(), 1);
-            dialog->setValue(int(std::min<qint64>(shared->progress.done(), total) * 1000 / total));
+            dialog->set_permille(
+                int(std::min<qint64>(shared->progress.done(), total) * 1000 / total));
         }
     });
     poll.start(poll_ms);
-    loop.exec();
+    if (!shared->finished.load(std::memory_order_acquire)) loop.exec();
     poll.stop();
     stop_work = nullptr;
     dialog.reset();
     QGuiApplication::restoreOverrideCursor();
 
-    if (abandoned) {
-        return file_error{file_role::output,
-                          file_reason::cancelled,
-                          text(text_box::output),
-                          old_file::unchanged,
-                          {}};
+    if (abandoned || since_stop.isValid()) {
+        return file_error{file_role::output, file_reason::cancelled, output_path,
+                          old_file::unchanged, {}, {}};
     }
     return shared->result;
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <new>
 
 namespace norvale {
 
@@ -253,13 +254,33 @@ void frm_main::connect_events() {
                 [this, i] { lbl_color_click(i); });
     }
     connect(cmd_text, &QPushButton::clicked, this, &frm_main::cmd_text_click);
-    connect(cmd_exec, &QPushButton::clicked, this, [this] {
-        run_convert(*this);
-        if (std::exchange(close_after_work, false)) close();
-    });
+    connect(cmd_exec, &QPushButton::clicked, this, &frm_main::cmd_exec_click);
     connect(cmd_exit, &QPushButton::clicked, this, &QWidget::close);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
+
+void frm_main::cmd_exec_click() {
+    // One conversion at a time: a press can reach the button while one runs (a screen
+    // reader's action comes without any key or mouse event).
+    if (converting) return;
+    converting = true;
+    // Disabled, the button would hand its focus on to the next control; it keeps none
+    // meanwhile and gets it back afterwards.
+    const bool had_focus = cmd_exec->hasFocus();
+    if (had_focus) cmd_exec->clearFocus();
+    cmd_exec->setEnabled(false);
+    try {
+        run_convert(*this);
+    } catch (const std::bad_alloc&) {
+        prompt(file_error_text({file_role::input, file_reason::too_large, text(text_box::input),
+                                old_file::none, {}, {}}),
+               prompt_kind::ok_only);
+    }
+    cmd_exec->setEnabled(true);
+    if (had_focus && !focusWidget()) cmd_exec->setFocus(Qt::OtherFocusReason);
+    converting = false;
+    if (std::exchange(close_after_work, false)) close();
 }
 
 void frm_main::load() {
@@ -298,7 +319,11 @@ void frm_main::closeEvent(QCloseEvent* event) {
     // The window is going: whatever focus moves its hiding brings are no leaving of a
     // colour box that the user could be asked about.
     leave_check_armed = false;
-    if (save_settings) save_settings(*this);
+    try {
+        if (save_settings) save_settings(*this);
+    } catch (const std::bad_alloc&) {
+        // Nothing was written: the old settings file stays, and the program ends.
+    }
     event->accept();
 }
 

@@ -82,6 +82,8 @@ private:
     // File selection.
     void cmd_text_click();
 
+    void cmd_exec_click();
+
     std::array<QLabel*, 6> Label1{};
     QLabel* Label2 = nullptr;
     std::array<QCheckBox*, 2> chk_title{};
@@ -103,6 +105,7 @@ private:
     // Set while work runs in the background: asks it to stop.
     std::function<void()> stop_work;
     bool close_after_work = false;  // the window was closed while work ran
+    bool converting = false;        // a conversion runs, from its first check to its prompt
 
     QString focus_color_code;        // what a colour box held when it got the focus
     bool leave_check_armed = false;  // the colour boxes' leave check runs only while set

@@ -1,0 +1,70 @@
+#include "ui/work_dialog.h"
+
+#include "ui/toolkit.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace norvale {
+
+work_dialog::work_dialog(const QString& what, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("progress"));
+    setWindowTitle(program_title);
+    label_ = new QLabel(what, this);
+    label_->setObjectName(QStringLiteral("progress_label"));
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("progress_bar"));
+    bar_->setRange(0, 1000);
+    bar_->setValue(0);
+    // A screen reader names the bar by what it measures.
+    bar_->setAccessibleName(what);
+    label_->setBuddy(bar_);
+    cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel_->setObjectName(QStringLiteral("progress_cancel"));
+    cancel_->setDefault(true);
+    press_on_enter(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, &work_dialog::ask_to_cancel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addWidget(bar_);
+    layout->addLayout(buttons);
+    setMinimumWidth(fontMetrics().horizontalAdvance(what) + 80);
+    cancel_->setFocus();
+}
+
+void work_dialog::set_permille(int value) {
+    bar_->setValue(value);
+}
+
+void work_dialog::show_saving() {
+    if (saving_) return;
+    saving_ = true;
+    label_->setText(saving_text);
+    bar_->setAccessibleName(saving_text);
+    bar_->setValue(bar_->maximum());
+    cancel_->setEnabled(false);
+}
+
+void work_dialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    ask_to_cancel();
+}
+
+void work_dialog::reject() {
+    ask_to_cancel();
+}
+
+void work_dialog::ask_to_cancel() {
+    if (!saving_ && on_cancel) on_cancel();
+}
+
+}  // namespace norvale
