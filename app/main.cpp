@@ -7,9 +7,15 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <csignal>
 
 int main(int argc, char** argv) {
     // Qt's own platform options aside, nothing is taken from the command line.
+#ifdef Q_OS_UNIX
+    // A write past the file-size limit then fails with EFBIG and is reported, instead of
+    // ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(norvale::program_id);
     QApplication::setWindowIcon(norvale::program_icon());
@@ -21,7 +27,9 @@ int main(int argc, char** argv) {
         app.installTranslator(&qt_texts);
     }
     norvale::frm_main window;
-    norvale::connect_program(window, norvale::settings_file_path());
+    const auto where = norvale::usable_settings_location(norvale::built_settings_location(),
+                                                         QCoreApplication::applicationDirPath());
+    norvale::connect_program(window, norvale::settings_file_path(where), where);
     window.load();
     window.show();
     return app.exec();

@@ -170,4 +170,13 @@ QString restore_references(const QString& text) {
     return out;
 }
 
+QString one_line(const QString& text) {
+    if (!text.contains(u'\r') && !text.contains(u'\n')) return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    out.replace(u'\r', u' ');
+    out.replace(u'\n', u' ');
+    return out;
+}
+
 }  // namespace norvale

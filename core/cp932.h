@@ -40,6 +40,9 @@ char* put_cp932_html(char* w, char32_t c);
 // characters, the inverse of encode_cp932_html for text that was in the window.
 QString restore_references(const QString& text);
 
+// Text for a one-line box: each line break (CR LF, CR or LF) becomes one space.
+QString one_line(const QString& text);
+
 // Whether b can start a double-byte character.
 constexpr bool is_cp932_lead_byte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

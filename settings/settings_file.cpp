@@ -64,7 +64,9 @@ void restore_record(main_window_view& w, int n, const QString& record,
         case 3:
             // Saved as page source: characters the code page lacks come back from their
             // references, so the box shows what was typed.
-            if (w.is_title_box_enabled()) w.set_text(text_box::title, restore_references(to_last));
+            if (w.is_title_box_enabled()) {
+                w.set_text(text_box::title, restore_references(to_last));
+            }
             break;
         case 4:
         case 5:
@@ -98,6 +100,14 @@ settings_location built_settings_location() {
 #endif
 }
 
+settings_location usable_settings_location(settings_location built, const QString& program_folder) {
+    if (built == settings_location::user_config) return built;
+    const QFileInfo folder(program_folder);
+    const QFileInfo file(program_folder + QStringLiteral("/norvale.ini"));
+    const bool writable = folder.isWritable() && (!file.exists() || file.isWritable());
+    return writable ? built : settings_location::user_config;
+}
+
 QString settings_file_path(settings_location where) {
     if (where == settings_location::beside_program) {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/norvale.ini");
@@ -117,11 +127,12 @@ QByteArray settings_text(const main_window_view& w) {
     QString folder = folder_of(w.text(text_box::input));
     // A folder that code page 932 cannot spell would come back as another path: an empty
     // one sends the dialog to the program's folder instead.
-    if (!fits_cp932(folder)) folder.clear();
+    // A line break in a value would end its record early and shift every record after it.
+    if (!fits_cp932(folder) || one_line(folder) != folder) folder.clear();
     const QString values[10] = {
         w.break_markers_selected() ? QStringLiteral("0") : QStringLiteral("1"),
         title_mode(w),
-        w.text(text_box::title),
+        one_line(w.text(text_box::title)),
         w.color_text(0),
         w.color_text(1),
         w.color_text(2),

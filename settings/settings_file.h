@@ -18,6 +18,11 @@ enum class settings_location { beside_program, user_config };
 // The location this build was made for.
 settings_location built_settings_location();
 
+// Where a program built for built keeps its settings: beside the program in
+// program_folder only while it may write them there (a portable program unpacked where
+// its user cannot write keeps them in the configuration folder instead).
+settings_location usable_settings_location(settings_location built, const QString& program_folder);
+
 // The folder of the executable + "/norvale.ini", or the user's configuration folder +
 // "/norvale/norvale.ini" ($XDG_CONFIG_HOME, normally ~/.config).
 QString settings_file_path(settings_location where = built_settings_location());

@@ -3,6 +3,7 @@
 #include "ui/mod_main.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +35,8 @@ private slots:
     void quit_asks_data();
     void quit_asks();
     void label_over_check_box_lets_clicks_through();
+    void pasted_line_breaks_become_spaces_data();
+    void pasted_line_breaks_become_spaces();
 
 private:
     std::unique_ptr<frm_main> window_;
@@ -247,6 +250,27 @@ void tst_frm_main::label_over_check_box_lets_clicks_through() {
                       first_line->mapFrom(w(), on_indicator));
     QVERIFY(first_line->isChecked());
     window_->hide();
+}
+
+void tst_frm_main::pasted_line_breaks_become_spaces_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("LF") << "Memo\nsecond line" << "[Memo second line]";
+    QTest::newRow("CR LF") << "a\r\nb\r\n" << "[a b ]";
+    QTest::newRow("lone CR") << "a\rb" << "[a b]";
+    QTest::newRow("no break") << "plain" << "[plain]";
+}
+
+void tst_frm_main::pasted_line_breaks_become_spaces() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, text);
+    auto* title = child<QLineEdit>(w(), "txt_title");
+    title->setText("[]");
+    title->setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(pasted);
+    title->paste();
+    QCOMPARE(title->text(), text);
+    QCOMPARE(title->cursorPosition(), text.size() - 1);  // just after what was pasted
 }
 
 QTEST_MAIN(tst_frm_main)

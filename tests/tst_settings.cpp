@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 using namespace norvale;
 using namespace norvale::testing;
@@ -58,6 +59,10 @@ private slots:
     void design_values_write_exact_bytes();
     void changed_values_survive_a_restart();
     void folder_the_code_page_cannot_spell_is_stored_empty();
+    void line_breaks_never_shift_the_records_data();
+    void line_breaks_never_shift_the_records();
+    void unwritable_program_folder_keeps_settings_in_the_configuration_data();
+    void unwritable_program_folder_keeps_settings_in_the_configuration();
     void records_restore_data();
     void records_restore();
     void missing_file_keeps_design_values();
@@ -237,6 +242,68 @@ void tst_settings::folder_the_code_page_cannot_spell_is_stored_empty() {
     w->set_text(text_box::input, "/home/文書/memo.txt");
     QVERIFY(settings_text(*w).endsWith(
         encode_cp932_html("前回使用テキストファイル所在パス:/home/文書/;") + "\r\n"));
+}
+
+void tst_settings::line_breaks_never_shift_the_records_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("folder");  // of the input text
+    QTest::addColumn<QString>("restored_title");
+    QTest::addColumn<QString>("restored_folder");
+    QTest::newRow("title with LF") << "Memo\nsecond line" << "/d/" << "Memo second line" << "/d/";
+    QTest::newRow("title with CR LF") << "a\r\nb" << "/d/" << "a b" << "/d/";
+    QTest::newRow("title with lone CR") << "a\rb\r" << "/d/" << "a b " << "/d/";
+    // The box holds one line: a path with a line break is a path with a space there.
+    QTest::newRow("folder with LF") << "t" << "/d\nx/" << "t" << "/d x/";
+}
+
+void tst_settings::line_breaks_never_shift_the_records() {
+    QFETCH(QString, title);
+    QFETCH(QString, folder);
+    QFETCH(QString, restored_title);
+    QFETCH(QString, restored_folder);
+    frm_main* w = start();
+    w->set_text(text_box::title, title);
+    w->set_color_text(0, "123456");
+    w->set_text(text_box::input, folder + "memo.txt");
+    QVERIFY(!write_settings(*w, ini()));
+    const QByteArray text = read_file(ini());
+    QCOMPARE(text.count('\r'), 10);
+    QCOMPARE(text.count('\n'), 10);
+    QVariantMap expected = state(w);
+    expected["title"] = restored_title;
+    expected["folder"] = restored_folder;
+    QCOMPARE(state(start()), expected);
+}
+
+void tst_settings::unwritable_program_folder_keeps_settings_in_the_configuration_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");  // bytes of an existing norvale.ini there, or none
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("writable folder") << "%dir" << "" << true;
+    QTest::newRow("folder not even root may write") << "/proc/self" << "" << false;
+    if (geteuid() != 0) {  // root writes everywhere else
+        QTest::newRow("read-only folder") << "%ro" << "" << false;
+        QTest::newRow("read-only settings file") << "%dir" << "ro" << false;
+    }
+}
+
+void tst_settings::unwritable_program_folder_keeps_settings_in_the_configuration() {
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(bool, beside);
+    const QString ro = dir_->filePath("ro");
+    QVERIFY(QDir().mkpath(ro));
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
+    folder.replace("%dir", dir_->path()).replace("%ro", ro);
+    if (!file.isEmpty()) {
+        write_file(folder + "/norvale.ini", "");
+        QFile::setPermissions(folder + "/norvale.ini", QFile::ReadOwner);
+    }
+    QCOMPARE(usable_settings_location(settings_location::beside_program, folder),
+             beside ? settings_location::beside_program : settings_location::user_config);
+    QCOMPARE(usable_settings_location(settings_location::user_config, folder),
+             settings_location::user_config);
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void tst_settings::records_restore_data() {

@@ -1,5 +1,7 @@
 #include "ui/toolkit.h"
 
+#include "core/cp932.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <QValidator>
 #include <cmath>
 #include <deque>
 
@@ -248,6 +251,26 @@ bool is_move_between_controls(Qt::FocusReason reason) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 }  // namespace
+
+namespace {
+// Lets every text through with its line breaks made spaces.
+class one_line_validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        const QString flat = one_line(input);
+        if (flat.size() != input.size()) {
+            pos -= int(input.left(pos).size() - one_line(input.left(pos)).size());
+        }
+        input = flat;
+        return Acceptable;
+    }
+};
+}  // namespace
+
+text_box_widget::text_box_widget(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new one_line_validator(this));
+}
 
 void text_box_widget::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);

@@ -95,11 +95,12 @@ qsizetype unused_answers();
 
 // A text box that reports GotFocus and LostFocus for moves between controls only: a
 // window losing or regaining activation (a prompt, the palette, another program) and
-// popups are neither. Alt+Down and F4 ask for its drop-down, as in a combo box.
+// popups are neither. Alt+Down and F4 ask for its drop-down, as in a combo box. A line
+// break typed, pasted or dropped into it becomes a space: it holds one line.
 class text_box_widget : public QLineEdit {
     Q_OBJECT
 public:
-    using QLineEdit::QLineEdit;
+    explicit text_box_widget(QWidget* parent = nullptr);
 
 signals:
     void got_focus(Qt::FocusReason reason);
