@@ -263,9 +263,10 @@ void tst_background_work::a_second_press_during_the_work_starts_nothing() {
     bool was_enabled = true;
     when_dialog_shows([&](work_dialog*) {
         was_enabled = exec->isEnabled();
-        // A screen reader's press: a click without any key or mouse event.
+        // A press that reaches the command whatever the button's state, as a screen
+        // reader's action may: a click without any key or mouse event.
+        emit exec->clicked(false);
         exec->click();
-        exec->animateClick();
         released_ = true;
     });
     convert();
@@ -273,8 +274,6 @@ void tst_background_work::a_second_press_during_the_work_starts_nothing() {
     QTRY_VERIFY(exec->isEnabled());
     const QList<shown_prompt> shown = after_overwrite_question();
     QCOMPARE(prompt_summary(shown), "norvale | " + convert_texts::done);
-    QTest::qWait(50);  // an animated click would land by now
-    QCOMPARE(prompt_seam::take_shown().size(), 0);
 }
 
 void tst_background_work::saving_cannot_be_cancelled_and_a_close_asks_after() {

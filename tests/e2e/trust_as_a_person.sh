@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Starts the built program under Xvfb with openbox and the accessibility bus, starts a long
+# conversion, and while it runs: a screen reader presses 変換を開始します (nothing may start
+# twice), then the window manager closes the main window (the work stops, the quit
+# question comes). The old page must be untouched.
+#   trust_as_a_person.sh PATH_TO_NORVALE
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+# The accessibility bus lives on a session bus of its own.
+if [ -z "${NORVALE_IN_SESSION:-}" ]; then
+  exec env NORVALE_IN_SESSION=1 dbus-run-session -- bash "$0" "$@"
+fi
+program=$1
+source "$here/tools/xsession"
+xsession_start
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+bus=$!
+
+work=$(mktemp -d /tmp/norvale-e2e-XXXXXX)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  kill "$bus" 2>/dev/null || true
+  rm -rf "$work"
+  xsession_stop
+}
+trap cleanup EXIT
+
+source "$here/tests/e2e/person.sh"
+atspi() { /usr/bin/python3 "$here/tests/e2e/atspi.py" "$@"; }
+
+mkdir -p "$work/bin" "$work/docs"
+cp "$program" "$work/bin/norvale"
+head -c 2G <(yes 'The quick brown fox jumps over the lazy dog, again and again.') >"$work/docs/big.txt"
+printf 'old page\r\n' >"$work/docs/page.htm"
+
+"$work/bin/norvale" &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
+  fail "the main window did not appear"
+wait_active 'TEXT→HTMLの変換をしてみます'
+[ "$(atspi state '変換を開始します')" = enabled ] || fail "変換を開始します is disabled at the start"
+click_twips "$win" 1000 4680
+xdotool type --delay 10 "$work/docs/big.txt"
+click_twips "$win" 1000 5280
+xdotool type --delay 10 "$work/docs/page.htm"
+
+click_twips "$win" 1300 5880
+wait_active 'どうする？'
+xdotool key y
+wait_active 'norvale'   # the progress dialog
+progress=$(xdotool getactivewindow)
+
+# A screen reader's press while the work runs: the button says it is disabled, and no
+# second overwrite question comes.
+[ "$(atspi state '変換を開始します')" = disabled ] || fail "変換を開始します is not disabled during the work"
+answer=$(atspi press '変換を開始します')
+echo "e2e: the screen reader's press during the work was $answer"
+sleep 0.5
+[ -z "$(xdotool search --onlyvisible --name 'どうする？' 2>/dev/null)" ] ||
+  fail "a second conversion started during the first"
+[ "$(xdotool getactivewindow)" = "$progress" ] || fail "the progress dialog lost the focus"
+
+# The window manager's close of the main window: the work stops first, then the quit
+# question.
+wmctrl -i -c "$win"
+wait_active 'norvale' "$progress"   # the prompt that says the conversion was stopped
+xdotool key Return
+wait_active '終了する？'
+[ "$(cat "$work/docs/page.htm")" = $'old page\r' ] || fail "the old page was changed"
+[ "$(ls -A "$work/docs")" = $'big.txt\npage.htm' ] || fail "files were left: $(ls -A "$work/docs")"
+xdotool key y
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after Yes"
+wait "$pid" || fail "the program ended with a failure"
+pid=""
+echo "e2e: a screen reader's press started nothing; the close box stopped the work and asked"
