@@ -59,6 +59,10 @@ dlg_color::dlg_color(main_window_view& owner, QWidget* parent) : QDialog(parent)
         swatch_values_[n] = palette_color(n);
         set_label_colors(swatch, swatch_values_[n], std::nullopt);
         swatch->setAccessibleName(color_to_code(swatch_values_[n]));
+        // Where it is, as the eye finds it: the gaps between blocks are no rows or columns.
+        const int column = (at.x() - 120) / 240, row = (at.y() - 120) / 240;
+        swatch->setAccessibleDescription(
+            QStringLiteral("%1 行 %2 列").arg(row - row / 7 + 1).arg(column - column / 7 + 1));
         connect(swatch, &click_label::mouse_down, this, [this, n] { lbl_colors_mouse_down(n); });
         lbl_colors[n] = swatch;
     }
@@ -75,6 +79,7 @@ dlg_color::dlg_color(main_window_view& owner, QWidget* parent) : QDialog(parent)
     cmd_cancel = new QPushButton(QStringLiteral("キャンセルします"), this);
     cmd_cancel->setObjectName(QStringLiteral("cmd_cancel"));
     cmd_cancel->setGeometry(twips_rect(2640, 3480, 1695, 495));
+    fit_buttons_to_captions();
     connect(cmd_ok, &QPushButton::clicked, this, &dlg_color::cmd_ok_click);
     connect(cmd_cancel, &QPushButton::clicked, this, &dlg_color::cmd_cancel_click);
     press_on_enter(cmd_ok);
@@ -85,6 +90,35 @@ dlg_color::dlg_color(main_window_view& owner, QWidget* parent) : QDialog(parent)
 
     load();
     move(twips(2760), twips(3750));
+}
+
+// Sized from their captions, so that a larger system font never cuts them. Each keeps the
+// centre of its place while they fit there; else they stand side by side in the middle,
+// and the dialog widens where even that is too narrow.
+void dlg_color::fit_buttons_to_captions() {
+    const int gap = twips(225);
+    QRect ok = cmd_ok->geometry(), cancel = cmd_cancel->geometry();
+    const QSize ok_size = cmd_ok->sizeHint().expandedTo(ok.size());
+    const QSize cancel_size = cmd_cancel->sizeHint().expandedTo(cancel.size());
+    const int tallest = std::max(ok_size.height(), cancel_size.height());
+    const QPoint ok_centre = ok.center(), cancel_centre = cancel.center();
+    ok.setSize({ok_size.width(), tallest});
+    cancel.setSize({cancel_size.width(), tallest});
+    ok.moveCenter(ok_centre);
+    cancel.moveCenter(cancel_centre);
+    if (ok.right() + gap > cancel.left() || ok.left() < gap || cancel.right() + gap > width()) {
+        const int total = ok.width() + gap + cancel.width();
+        if (total + 2 * gap > width()) setFixedWidth(total + 2 * gap);
+        ok.moveLeft((width() - total) / 2);
+        cancel.moveLeft(ok.right() + 1 + gap);
+    }
+    if (ok.bottom() >= height()) setFixedHeight(ok.bottom() + twips(120));
+    cmd_ok->setGeometry(ok);
+    cmd_cancel->setGeometry(cancel);
+    for (QPushButton* button : {cmd_ok, cmd_cancel}) {
+        // The grid's Enter takes the colour: no button is drawn as the default meanwhile.
+        button->setAutoDefault(false);
+    }
 }
 
 void dlg_color::load() {
@@ -106,6 +140,7 @@ void dlg_color::lbl_colors_mouse_down(int n) {
     lbl_colors[selected_index]->set_chosen(false);
     selected_index = std::int16_t(n);
     lbl_colors[n]->set_chosen(true);
+    grid_->announce_marked();
 }
 
 void dlg_color::grid_key(int key) {

@@ -35,6 +35,7 @@ protected:
     void reject() override;
 
 private:
+    void fit_buttons_to_captions();
     void load();
     void lbl_colors_mouse_down(int n);
     void cmd_ok_click();

@@ -4,7 +4,7 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 
 namespace norvale {
 
@@ -43,14 +43,50 @@ void swatch_grid::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void swatch_grid::paintEvent(QPaintEvent*) {
-    // Where the focus is, drawn round the whole grid; the marker shows the swatch.
+namespace {
+QList<swatch_label*> swatches_of(const QWidget* grid) {
+    return grid->findChildren<swatch_label*>(Qt::FindDirectChildrenOnly);
+}
+}  // namespace
+
+void swatch_grid::announce_marked() {
     if (!hasFocus()) return;
+    const QList<swatch_label*> all = swatches_of(this);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (!all[i]->chosen()) continue;
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(int(i));
+        QAccessible::updateAccessibility(&focus);
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(int(i));
+        QAccessible::updateAccessibility(&selection);
+        break;
+    }
+    update();
+}
+
+void swatch_grid::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // After the grid's own focus event: the swatch within it is what the user is on.
+    announce_marked();
+}
+
+void swatch_grid::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void swatch_grid::paintEvent(QPaintEvent*) {
+    // The focus is shown from the start, not only after a key (as the style would): a
+    // dotted frame round the marked swatch, or round the grid while none is marked.
+    if (!hasFocus()) return;
+    QRect frame = rect().adjusted(1, 1, -2, -2);
+    for (const swatch_label* swatch : swatches_of(this)) {
+        if (swatch->chosen()) frame = swatch->geometry().adjusted(-3, -3, 2, 2);
+    }
     QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = rect().adjusted(1, 1, -1, -1);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.drawRect(frame);
 }
 
 void marker_label::paintEvent(QPaintEvent*) {
@@ -72,8 +108,11 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
+        const bool chosen = static_cast<swatch_label*>(widget())->chosen();
         s.selectable = true;
-        s.selected = static_cast<swatch_label*>(widget())->chosen();
+        s.selected = chosen;
+        s.focusable = true;
+        s.focused = chosen && widget()->parentWidget()->hasFocus();
         return s;
     }
 };
@@ -94,9 +133,7 @@ public:
     }
 
 private:
-    QList<swatch_label*> swatches() const {
-        return widget()->findChildren<swatch_label*>(Qt::FindDirectChildrenOnly);
-    }
+    QList<swatch_label*> swatches() const { return swatches_of(widget()); }
 };
 
 QAccessibleInterface* swatch_factory(const QString&, QObject* object) {

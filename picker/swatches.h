@@ -21,16 +21,23 @@ private:
     bool chosen_ = false;
 };
 
-// Holds the swatches and takes the keys that move among them.
+// Holds the swatches and takes the keys that move among them. The marked swatch is where
+// its focus is: a screen reader hears of it on every move, and the focus frame is drawn
+// round it.
 class swatch_grid : public QWidget {
     Q_OBJECT
 public:
     explicit swatch_grid(QWidget* parent);
 
+    // The swatch the marker is on moved (or was set on opening): tells a screen reader.
+    void announce_marked();
+
 signals:
     void key(int key);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };

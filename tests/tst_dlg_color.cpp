@@ -28,6 +28,8 @@ private slots:
     void answers();
     void preview_label_opens_it_and_ok_recolours();
     void escape_acts_as_cancel();
+    void buttons_fit_their_captions_data();
+    void buttons_fit_their_captions();
 
 private:
     std::unique_ptr<dlg_color> open_for(const QString& code, int index = 0);
@@ -170,6 +172,32 @@ void tst_dlg_color::escape_acts_as_cancel() {
     QVERIFY(!d->isVisible());
     QVERIFY(child<QLabel>(d.get(), "lbl_point")->isHidden());
     QCOMPARE(window_->color_text(0), QStringLiteral("CCCC99"));
+}
+
+void tst_dlg_color::buttons_fit_their_captions_data() {
+    QTest::addColumn<qreal>("points");  // the system font's size
+    for (qreal points : {9.0, 11.0, 12.0, 14.0})
+        QTest::newRow(qPrintable(QString("%1 pt").arg(points))) << points;
+}
+
+void tst_dlg_color::buttons_fit_their_captions() {
+    QFETCH(qreal, points);
+    const QFont saved = QApplication::font();
+    QFont font = saved;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    auto d = open_for("CCCC99");
+    QApplication::setFont(saved);
+    auto* ok = child<QPushButton>(d.get(), "cmd_ok");
+    auto* cancel = child<QPushButton>(d.get(), "cmd_cancel");
+    for (QPushButton* button : {ok, cancel}) {
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        QVERIFY(button->height() >= button->sizeHint().height());
+        QVERIFY(d->rect().contains(button->geometry()));
+        QVERIFY(!button->autoDefault() && !button->isDefault());
+    }
+    QVERIFY(ok->geometry().right() < cancel->geometry().left());
+    if (points == 9.0) QCOMPARE(ok->geometry(), QRect(48, 232, 113, 33));  // as designed
 }
 
 QTEST_MAIN(tst_dlg_color)

@@ -232,13 +232,13 @@ void tst_keyboard_and_names::enter_in_a_text_box_does_nothing() {
 void tst_keyboard_and_names::tab_lands_on_the_selected_option_data() {
     QTest::addColumn<bool>("markers");
     QTest::addColumn<bool>("html401");
-    QTest::addColumn<QStringList>("stops");  // Tab from cmd_exit on
+    QTest::addColumn<QStringList>("stops");  // Tab from the last colour box on
     QTest::newRow("design selection")
-        << true << true << QStringList{"chk_br(0)", "chk_htmlmode(0)", "chk_title(0)"};
+        << true << true << QStringList{"chk_br(0)", "chk_htmlmode(0)", "txt_text"};
     QTest::newRow("pre and xhtml")
-        << false << false << QStringList{"chk_br(1)", "chk_htmlmode(1)", "chk_title(0)"};
+        << false << false << QStringList{"chk_br(1)", "chk_htmlmode(1)", "txt_text"};
     QTest::newRow("pre and html") << false << true
-                                  << QStringList{"chk_br(1)", "chk_htmlmode(0)", "chk_title(0)"};
+                                  << QStringList{"chk_br(1)", "chk_htmlmode(0)", "txt_text"};
 }
 
 void tst_keyboard_and_names::tab_lands_on_the_selected_option() {
@@ -247,7 +247,7 @@ void tst_keyboard_and_names::tab_lands_on_the_selected_option() {
     QFETCH(QStringList, stops);
     window_->select_break_markers(markers);
     window_->select_html401(html401);
-    child(w(), "cmd_exit")->setFocus(Qt::TabFocusReason);
+    child(w(), "txt_color(4)")->setFocus(Qt::TabFocusReason);
     QStringList reached;
     for (qsizetype i = 0; i < stops.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -71,6 +71,7 @@ private slots:
     void palette_buttons_fit();
     void version_label_reads_well_data();
     void version_label_reads_well();
+    void option_buttons_are_not_cut();
 
 private:
     std::unique_ptr<frm_main> window_;
@@ -185,9 +186,40 @@ void tst_layout::version_label_reads_well() {
     const QColor gray = readable_gray(palette);
     QVERIFY2(contrast_ratio(gray, palette.color(QPalette::Window)) >= 4.5, qPrintable(gray.name()));
     QVERIFY(gray != palette.color(QPalette::WindowText) || dark);  // still a grey, not the text
-    if (!dark) {
-        const QColor shown = child(window_.get(), "Label2")->palette().color(QPalette::WindowText);
-        QVERIFY(contrast_ratio(shown, window_->palette().color(QPalette::Window)) >= 4.5);
+    // The letters as drawn, not only their colour: small ones come out lighter.
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(palette);
+    frm_main window;
+    QApplication::setPalette(saved);
+    auto* label = child<QLabel>(&window, "Label2");
+    const QImage drawn = label->grab().toImage();
+    const QColor back = palette.color(QPalette::Window);
+    double darkest = 1.0;
+    int rightmost = -1;  // of the letters' pixels, in the window
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const double contrast = contrast_ratio(drawn.pixelColor(x, y), back);
+            darkest = std::max(darkest, contrast);
+            if (contrast > 1.05) rightmost = std::max(rightmost, label->x() + x);
+        }
+    }
+    QVERIFY2(darkest >= 4.5, qPrintable(QString::number(darkest)));
+    QVERIFY2(rightmost >= 0 && rightmost <= window.width() - 2,
+             qPrintable(QString("%1 of %2").arg(rightmost).arg(window.width())));
+}
+
+void tst_layout::option_buttons_are_not_cut() {
+    for (const char* name : {"chk_br(0)", "chk_br(1)", "chk_htmlmode(0)", "chk_htmlmode(1)",
+                             "chk_title(0)", "chk_title(1)"}) {
+        auto* c = child<QAbstractButton>(window_.get(), name);
+        const int indicator = c->style()->pixelMetric(
+            qobject_cast<QRadioButton*>(c) ? QStyle::PM_ExclusiveIndicatorHeight
+                                           : QStyle::PM_IndicatorHeight,
+            nullptr, c);
+        const int needed = std::max(indicator, c->fontMetrics().height());
+        QVERIFY2(c->height() >= needed,
+                 qPrintable(QString("%1 is %2 high, needs %3").arg(name).arg(c->height()).arg(needed)));
+        QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), name);
     }
 }
 

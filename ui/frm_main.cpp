@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyle>
 #include <new>
 
 namespace norvale {
@@ -36,6 +37,16 @@ QFont monospace_font(qreal points) {
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSizeF(points);
     return font;
+}
+
+// The height a check box or an option button needs so that neither its indicator nor its
+// caption is cut.
+int drawn_height(const QAbstractButton* button) {
+    const auto metric = qobject_cast<const QRadioButton*>(button)
+                            ? QStyle::PM_ExclusiveIndicatorHeight
+                            : QStyle::PM_IndicatorHeight;
+    return std::max(button->style()->pixelMetric(metric, nullptr, button),
+                    button->fontMetrics().height());
 }
 
 template <class Widget>
@@ -65,6 +76,7 @@ QLabel* caption_label(QWidget* parent, const QString& name, const QString& capti
 
 frm_main::frm_main() {
     setObjectName(QStringLiteral("frm_main"));
+    install_accessibility(this);
     setWindowTitle(QStringLiteral("TEXT→HTMLの変換をしてみます"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -109,13 +121,18 @@ void frm_main::create_controls() {
     Label2 = caption_label(this, QStringLiteral("Label2"), QStringLiteral("Ver. 1.1"),
                            twips_rect(4200, 6120, 495, 255));
     Label2->setFont(proportional_font(6.75));
-    // It ends at the window's right edge: where a larger font needs more room than the
-    // design gives, it grows to the left rather than lose its last characters.
-    const int needed = Label2->fontMetrics().horizontalAdvance(Label2->text());
+    // It ends by the window's right edge: where a larger font needs more room than the
+    // design gives, it grows to the left rather than lose its last characters, and its
+    // letters stay a pixel clear of the edge.
+    const int needed = Label2->fontMetrics().horizontalAdvance(Label2->text()) + 1;
     if (needed > Label2->width()) {
         Label2->setGeometry(Label2->geometry().adjusted(Label2->width() - needed, 0, 0, 0));
     }
-    set_label_colors(Label2, std::nullopt, system_gray_text);
+    // Small letters are drawn lighter than their colour: the grey is chosen by the pixels
+    // they come out as.
+    QPalette version = Label2->palette();
+    version.setColor(QPalette::WindowText, readable_gray_text(Label2));
+    Label2->setPalette(version);
     Label2->setAutoFillBackground(false);
 
     // Preview labels, with the colours of the design codes.
@@ -166,8 +183,8 @@ void frm_main::create_controls() {
     cmd_exit->setText(QStringLiteral("終了します"));
 
     // The option frames: no border, no caption; their labels go in first again.
-    Frame1 = place<QFrame>(this, QStringLiteral("Frame1"), twips_rect(0, 3000, 4335, 615));
-    Frame2 = place<QFrame>(this, QStringLiteral("Frame2"), twips_rect(0, 3600, 4335, 615));
+    Frame1 = place<option_group>(this, QStringLiteral("Frame1"), twips_rect(0, 3000, 4335, 615));
+    Frame2 = place<option_group>(this, QStringLiteral("Frame2"), twips_rect(0, 3600, 4335, 615));
     Label1[0] = caption_label(Frame1, indexed("Label1", 0), QStringLiteral("テキストの改行の扱い"),
                               twips_rect(120, 240, 1935, 255));
     Label1[5] = caption_label(Frame2, indexed("Label1", 5), QStringLiteral("HTMLタイプ"),
@@ -184,11 +201,23 @@ void frm_main::create_controls() {
         place<QRadioButton>(Frame2, indexed("chk_htmlmode", 0), twips_rect(1920, 120, 1335, 255));
     chk_htmlmode[0]->setText(QStringLiteral("HTML 4.01"));
     chk_htmlmode[0]->setChecked(true);
+    // A larger system font draws a larger indicator than the design's height holds: the
+    // button grows about its middle, inside its group, so that no part of the circle is cut.
+    for (QRadioButton* option : {chk_br[0], chk_br[1], chk_htmlmode[0], chk_htmlmode[1]}) {
+        const int missing = drawn_height(option) - option->height();
+        if (missing <= 0) continue;
+        QRect grown = option->geometry().adjusted(0, -missing / 2, 0, missing - missing / 2);
+        const QRect group = option->parentWidget()->rect();
+        if (grown.bottom() > group.bottom()) grown.translate(0, group.bottom() - grown.bottom());
+        if (grown.top() < 0) grown.moveTop(0);
+        option->setGeometry(grown);
+    }
 
+    // As the controls stand on the screen, top to bottom.
     const QList<QWidget*> tab_order = {
-        chk_title[0], txt_title,    chk_title[1], txt_color[0],    txt_color[1],   txt_color[2],
-        txt_color[3], txt_color[4], txt_text,     cmd_text,        txt_output,     cmd_exec,
-        cmd_exit,     chk_br[1],    chk_br[0],    chk_htmlmode[1], chk_htmlmode[0]};
+        chk_title[0], txt_title,       chk_title[1],    txt_color[0], txt_color[1], txt_color[2],
+        txt_color[3], txt_color[4],    chk_br[0],       chk_br[1],    chk_htmlmode[0],
+        chk_htmlmode[1], txt_text,     cmd_text,        txt_output,   cmd_exec,     cmd_exit};
     for (qsizetype i = 1; i < tab_order.size(); ++i)
         setTabOrder(tab_order[i - 1], tab_order[i]);
 }

@@ -96,8 +96,8 @@ private:
     text_box_widget* txt_output = nullptr;
     QPushButton* cmd_exec = nullptr;
     QPushButton* cmd_exit = nullptr;
-    QFrame* Frame1 = nullptr;
-    QFrame* Frame2 = nullptr;
+    option_group* Frame1 = nullptr;
+    option_group* Frame2 = nullptr;
     std::array<QRadioButton*, 2> chk_br{};
     std::array<QRadioButton*, 2> chk_htmlmode{};
     open_file_dialog CommonDialog1;

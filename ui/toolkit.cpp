@@ -2,10 +2,14 @@
 
 #include "core/cp932.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QPointer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QImage>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,21 +54,69 @@ double contrast_ratio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+namespace {
+// The first of 21 even steps from from to to that is good enough; to at the latest.
+template <class Good>
+QColor least_step_towards(const QColor& from, const QColor& to, Good&& good_enough) {
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed =
+            QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                             float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                             float(from.blueF() + (to.blueF() - from.blueF()) * t));
+        if (good_enough(mixed)) return mixed;
+    }
+    return to;
+}
+}  // namespace
+
 QColor readable_gray(const QPalette& palette) {
     const QColor back = palette.color(QPalette::Active, QPalette::Window);
     const QColor gray = palette.color(QPalette::Disabled, QPalette::WindowText);
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
     // The least step towards the text colour that reads well; the text colour itself at
     // the latest.
-    for (int step = 0; step <= 20; ++step) {
-        const double t = step / 20.0;
-        const QColor mixed =
-            QColor::fromRgbF(float(gray.redF() + (text.redF() - gray.redF()) * t),
-                             float(gray.greenF() + (text.greenF() - gray.greenF()) * t),
-                             float(gray.blueF() + (text.blueF() - gray.blueF()) * t));
-        if (contrast_ratio(mixed, back) >= 4.5) return mixed;
+    return least_step_towards(gray, text, [&](const QColor& c) {
+        return contrast_ratio(c, back) >= 4.5;
+    });
+}
+
+namespace {
+// The contrast of the pixel of label's text, drawn in colour, that stands out most from
+// the background.
+double drawn_contrast(const QLabel* label, const QColor& colour, const QColor& back) {
+    const QFontMetrics metrics(label->font(), label);
+    const qreal ratio = label->devicePixelRatioF();
+    QImage image((QSizeF(metrics.horizontalAdvance(label->text()) + 4, metrics.height() + 4) *
+                  ratio).toSize(),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    // Drawn at the label's own resolution, so that the letters have its size.
+    image.setDotsPerMeterX(qRound(label->logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(label->logicalDpiY() / 0.0254));
+    image.fill(back);
+    QPainter painter(&image);
+    painter.setFont(label->font());
+    painter.setPen(colour);
+    painter.drawText(QPointF(2, 2 + metrics.ascent()), label->text());
+    painter.end();
+    double best = 1.0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, contrast_ratio(image.pixelColor(x, y), back));
     }
-    return text;
+    return best;
+}
+}  // namespace
+
+QColor readable_gray_text(const QLabel* label) {
+    const QPalette& palette = label->palette();
+    const QColor back = palette.color(QPalette::Active, QPalette::Window);
+    const QColor gray = readable_gray(palette);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    return least_step_towards(gray, text, [&](const QColor& c) {
+        return drawn_contrast(label, c, back) >= 4.5;
+    });
 }
 
 QColor to_qcolor(std::int32_t value) {
@@ -251,6 +303,48 @@ bool is_move_between_controls(Qt::FocusReason reason) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 }  // namespace
+
+namespace {
+
+// The main window as what it is, a top-level window (a plain widget would be a "filler",
+// and a screen reader then takes the focus in it for focus in an inactive window).
+QAccessibleInterface* window_factory(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<QWidget*>(object)) {
+        if (window->property("norvale_main_window").toBool()) {
+            return new QAccessibleWidget(window, QAccessible::Window);
+        }
+        if (auto* group = qobject_cast<option_group*>(object)) {
+            return new QAccessibleWidget(group, QAccessible::Grouping);
+        }
+    }
+    return nullptr;
+}
+
+// The screen reader hears of focus only where the focus is: Qt announces the control a
+// move was headed for even when the move's own leave check sent the focus back.
+void truthful_focus(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::Focus && event->child() < 0) {
+        auto* widget = qobject_cast<QWidget*>(event->object());
+        if (widget && QApplication::focusWidget() && QApplication::focusWidget() != widget) return;
+    }
+    if (accessibility_seam::on_event) accessibility_seam::on_event(event);
+    // Handed on to the platform's bridge as if no handler were installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&truthful_focus);
+}
+
+}  // namespace
+
+void install_accessibility(QWidget* main_window) {
+    main_window->setProperty("norvale_main_window", true);
+    static const bool installed = [] {
+        QAccessible::installFactory(window_factory);
+        QAccessible::installUpdateHandler(&truthful_focus);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 namespace {
 // Lets every text through with its line breaks made spaces.

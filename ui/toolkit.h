@@ -6,15 +6,18 @@
 #include "core/main_window_view.h"
 
 #include <QColor>
+#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
+class QAccessibleEvent;
 class QWidget;
 
 namespace norvale {
@@ -42,6 +45,10 @@ inline constexpr std::int32_t system_gray_text = std::int32_t(0x80000011u);
 // The grey text colour: the palette's disabled text colour, darkened or lightened towards
 // the text colour until it reads at a contrast of 4.5 to 1 on the window background.
 QColor readable_gray(const QPalette& palette);
+// The grey for label's text: readable_gray, darkened further towards the text colour until
+// the darkest pixel of its letters as drawn reads at 4.5 to 1 on the window background
+// (small letters are drawn lighter than their colour).
+QColor readable_gray_text(const QLabel* label);
 // The contrast ratio of two colours as the web's accessibility guidelines define it.
 double contrast_ratio(const QColor& a, const QColor& b);
 
@@ -112,6 +119,26 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// A group of option buttons: no border, no caption of its own, and to a screen reader a
+// grouping named by its accessible name.
+class option_group : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+};
+
+// Gives the main window and the option groups their accessible roles (a top-level window,
+// groupings) and keeps the screen reader's focus truthful: a focus event for a control
+// that no longer has the focus when it is sent (the leave check moved it back) is dropped.
+// Call before the first window is shown; later calls do nothing.
+void install_accessibility(QWidget* main_window);
+
+// Test seam: while set, every accessibility event that reaches the screen reader is shown
+// to it as well.
+namespace accessibility_seam {
+inline std::function<void(QAccessibleEvent* event)> on_event;
+}  // namespace accessibility_seam
 
 // Makes Enter and the keypad's Enter press button while it has the focus, as Space does,
 // without making it a default button.
