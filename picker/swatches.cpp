@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 
 namespace norvale {
 
@@ -67,8 +68,9 @@ void swatch_grid::announce_marked() {
 
 void swatch_grid::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    // After the grid's own focus event: the swatch within it is what the user is on.
-    announce_marked();
+    // After the grid's own focus event, which Qt sends once this returns: the swatch within
+    // it is what the user is on.
+    QTimer::singleShot(0, this, &swatch_grid::announce_marked);
 }
 
 void swatch_grid::focusOutEvent(QFocusEvent* event) {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 namespace norvale {
@@ -63,16 +64,20 @@ void frm_main::txt_color_lost_focus(int index, Qt::FocusReason reason) {
         apply_preview(index, *value);
         return;
     }
+    // The box holds the focus while the prompt is up: the prompt gives the focus back to
+    // it when it closes, and a screen reader hears of no move that did not happen. The
+    // move goes on only after Yes.
+    QPointer<QWidget> target = QApplication::focusWidget();
+    leave_check_armed = false;
+    txt_color[index]->setFocus(Qt::OtherFocusReason);
+    leave_check_armed = true;
     const prompt_answer answer = prompt(leave_text, prompt_kind::yes_no, leave_title);
     // After the prompt, whose own buttons take presses while it is up.
     if (reason == Qt::MouseFocusReason) new press_eater;
     if (answer == prompt_answer::yes) {
         txt_color[index]->setText(focus_color_code);
-        return;
+        if (target && target != txt_color[index]) target->setFocus(reason);
     }
-    leave_check_armed = false;
-    txt_color[index]->setFocus(Qt::OtherFocusReason);
-    leave_check_armed = true;
 }
 
 void frm_main::apply_preview(int index, std::int32_t value) {

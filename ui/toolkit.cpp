@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QPointer>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -179,6 +180,14 @@ QIcon program_icon() {
     return icon;
 }
 
+namespace {
+// The box's button panel passes its focus on to a button; a screen reader then finds the
+// panel focused beside the button. Only the button is.
+void focus_on_buttons_only(QMessageBox& box) {
+    if (auto* panel = box.findChild<QDialogButtonBox*>()) panel->setFocusProxy(nullptr);
+}
+}  // namespace
+
 prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
                           const QString& title) {
     const QString caption = title.isEmpty() ? program_title : title;
@@ -199,6 +208,7 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     if (kind == prompt_kind::ok_only) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        focus_on_buttons_only(box);
         box.exec();
         return prompt_answer::ok;
     }
@@ -209,10 +219,13 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     // drawn from a vector image at the screen's scale.
     if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
         icon->setPixmap(question_icon(box.devicePixelRatioF()));
+        // A screen reader names the picture by its kind rather than as an unnamed image.
+        icon->setAccessibleName(QStringLiteral("質問"));
     }
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
+    focus_on_buttons_only(box);
     return box.exec() == QMessageBox::Yes ? prompt_answer::yes : prompt_answer::no;
 }
 
@@ -324,8 +337,12 @@ QAccessibleInterface* window_factory(const QString&, QObject* object) {
 // move was headed for even when the move's own leave check sent the focus back.
 void truthful_focus(QAccessibleEvent* event) {
     if (event->type() == QAccessible::Focus && event->child() < 0) {
+        // While no window is active (a prompt just closed), the focus is the one its window
+        // gives back when it is active again.
         auto* widget = qobject_cast<QWidget*>(event->object());
-        if (widget && QApplication::focusWidget() && QApplication::focusWidget() != widget) return;
+        const QWidget* holder = QApplication::focusWidget();
+        if (!holder && widget) holder = widget->window()->focusWidget();
+        if (widget && holder && holder != widget) return;
     }
     if (accessibility_seam::on_event) accessibility_seam::on_event(event);
     // Handed on to the platform's bridge as if no handler were installed.

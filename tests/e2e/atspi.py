@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """What a screen reader does with norvale, through the AT-SPI bus.
     atspi.py state NAME     prints "enabled" or "disabled" for the control named NAME
+    atspi.py progress -     prints the name of the progress bar
     atspi.py press NAME     presses it as a screen reader does (its first action); prints
                             "pressed", or "refused" when the program turns the press down
 Waits up to 10 s for the program to appear on the bus; exits 1 when NAME is not found.
@@ -14,14 +15,14 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 
-def find(node, name, depth=0):
+def find(node, name, role, depth=0):
     if node is None or depth > 12:
         return None
     try:
-        if node.get_name() == name and node.get_role() == Atspi.Role.PUSH_BUTTON:
+        if node.get_role() == role and (name is None or node.get_name() == name):
             return node
         for i in range(node.get_child_count()):
-            hit = find(node.get_child_at_index(i), name, depth + 1)
+            hit = find(node.get_child_at_index(i), name, role, depth + 1)
             if hit:
                 return hit
     except gi.repository.GLib.Error:
@@ -29,13 +30,13 @@ def find(node, name, depth=0):
     return None
 
 
-def control(name):
+def control(name, role=Atspi.Role.PUSH_BUTTON):
     for _ in range(100):
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
             if app is not None and app.get_name() == "norvale":
-                hit = find(app, name)
+                hit = find(app, name, role)
                 if hit:
                     return hit
         time.sleep(0.1)
@@ -44,6 +45,9 @@ def control(name):
 
 def main():
     verb, name = sys.argv[1], sys.argv[2]
+    if verb == "progress":
+        print(control(None, Atspi.Role.PROGRESS_BAR).get_name())
+        return
     node = control(name)
     if verb == "state":
         enabled = node.get_state_set().contains(Atspi.StateType.ENABLED)

@@ -52,6 +52,9 @@ xdotool key y
 wait_active 'norvale'   # the progress dialog
 progress=$(xdotool getactivewindow)
 
+[ "$(atspi progress -)" = '「big.txt」をHTMLにしています…' ] ||
+  fail "the progress bar is not named by what it measures: $(atspi progress -)"
+
 # A screen reader's press while the work runs: the button says it is disabled, and no
 # second overwrite question comes.
 [ "$(atspi state '変換を開始します')" = disabled ] || fail "変換を開始します is not disabled during the work"
