@@ -4,27 +4,8 @@
 #   screen_reader_as_a_person.sh PATH_TO_NORVALE
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-# The accessibility bus lives on a session bus of its own.
-if [ -z "${NORVALE_IN_SESSION:-}" ]; then
-  exec env NORVALE_IN_SESSION=1 dbus-run-session -- bash "$0" "$@"
-fi
 program=$1
-source "$here/tools/xsession"
-xsession_start
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-bus=$!
-
-work=$(mktemp -d /tmp/norvale-e2e-XXXXXX)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  kill "$bus" 2>/dev/null || true
-  rm -rf "$work"
-  xsession_stop
-}
-trap cleanup EXIT
-source "$here/tests/e2e/person.sh"
+source "$here/tests/e2e/accessible_session.sh"
 
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/norvale"
