@@ -51,6 +51,8 @@ QList<swatch_label*> swatches_of(const QWidget* grid) {
 }  // namespace
 
 void swatch_grid::announce_marked() {
+    for (QWidget* marker : findChildren<marker_label*>())
+        marker->update();
     if (!hasFocus()) return;
     const QList<swatch_label*> all = swatches_of(this);
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -76,16 +78,18 @@ void swatch_grid::focusInEvent(QFocusEvent* event) {
 void swatch_grid::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     update();
+    for (QWidget* marker : findChildren<marker_label*>())
+        marker->update();
 }
 
 void swatch_grid::paintEvent(QPaintEvent*) {
-    // The focus is shown from the start, not only after a key (as the style would): a
-    // dotted frame round the marked swatch, or round the grid while none is marked.
+    // The focus is shown from the start, not only after a key (as the style would): by the
+    // marker, or by a dotted frame round the grid while none is marked.
     if (!hasFocus()) return;
-    QRect frame = rect().adjusted(1, 1, -2, -2);
     for (const swatch_label* swatch : swatches_of(this)) {
-        if (swatch->chosen()) frame = swatch->geometry().adjusted(-3, -3, 2, 2);
+        if (swatch->chosen()) return;  // the marker above it shows the focus
     }
+    const QRect frame = rect().adjusted(1, 1, -2, -2);
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
     painter.drawRect(frame);
@@ -99,6 +103,11 @@ void marker_label::paintEvent(QPaintEvent*) {
     painter.drawRect(r.adjusted(1, 1, -1, -1));
     painter.setPen(QPen(Qt::white, 2));
     painter.drawRect(r.adjusted(3, 3, -3, -3));
+    // With the grid's focus, from the start and not only after a key: a dotted ring inside.
+    if (parentWidget()->hasFocus()) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(r.adjusted(4.5, 4.5, -4.5, -4.5));
+    }
 }
 
 namespace {
