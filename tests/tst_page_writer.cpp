@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -113,6 +115,7 @@ private slots:
     void in_place_backup_is_named_before_the_first_byte();
     void in_place_second_writer_is_refused();
     void replacing_keeps_owner_mode_and_attributes();
+    void replacing_keeps_the_access_list();
     void page_with_several_names_is_written_in_place();
     void longest_names_can_be_replaced();
     void first_failed_write_ends_the_reading();
@@ -503,6 +506,24 @@ void tst_page_writer::replacing_keeps_owner_mode_and_attributes() {
     }
     QVERIFY(read_file(path("out.htm")).contains("new<br>"));
     QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
+}
+
+void tst_page_writer::replacing_keeps_the_access_list() {
+    if (QStandardPaths::findExecutable("setfacl").isEmpty()) QSKIP("setfacl is not installed");
+    write_file(path("in.txt"), "new");
+    write_file(path("out.htm"), "old page");
+    auto acl = [&](const QStringList& args) {
+        QProcess tool;
+        tool.start(args[0], args.mid(1) << path("out.htm"));
+        tool.waitForFinished();
+        return tool.exitCode() == 0 ? tool.readAllStandardOutput() : QByteArray("<failed>");
+    };
+    if (acl({"setfacl", "-m", "u:nobody:rw"}) == "<failed>") QSKIP("no ACLs on this file system");
+    const QByteArray before = acl({"getfacl", "-cp"});
+    QVERIFY(before.contains("user:nobody:rw-"));
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401,
+                        break_kind::markers, design_colors, ""));
+    QCOMPARE(acl({"getfacl", "-cp"}), before);
 }
 
 void tst_page_writer::page_with_several_names_is_written_in_place() {
