@@ -1,4 +1,5 @@
 // norvale: turns a plain text file into an HTML page.
+#include "app/command_line.h"
 #include "app/program.h"
 #include "settings/settings_file.h"
 #include "ui/frm_main.h"
@@ -6,11 +7,28 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char** argv) {
-    // Qt's own platform options aside, nothing is taken from the command line.
+    // The command line is read before the window system is reached: --help, --version and
+    // a wrong option need no display, and a missing display is said in one line.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const bool japanese = QLocale::system().language() == QLocale::Japanese;
+    const norvale::command_line given = norvale::read_command_line(arguments, japanese);
+    if (given.what != norvale::command_line::action::run) {
+        std::fputs(given.output.toLocal8Bit().constData(),
+                   given.what == norvale::command_line::action::fail ? stderr : stdout);
+        return given.exit_code;
+    }
+    if (const auto why = norvale::missing_display(japanese)) {
+        std::fputs(why->toLocal8Bit().constData(), stderr);
+        return 1;
+    }
 #ifdef Q_OS_UNIX
     // A write past the file-size limit then fails with EFBIG and is reported, instead of
     // ending the program without a word.
@@ -31,6 +49,7 @@ int main(int argc, char** argv) {
                                                          QCoreApplication::applicationDirPath());
     norvale::connect_program(window, norvale::settings_file_path(where), where);
     window.load();
+    if (given.file) window.open_text(*given.file);
     window.show();
     return app.exec();
 }

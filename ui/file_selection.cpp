@@ -7,7 +7,11 @@ namespace norvale {
 void frm_main::cmd_text_click() {
     show_open(this, CommonDialog1);
     // On cancel the dialog still holds its previous choice (empty the first time).
-    txt_text->setText(CommonDialog1.file_name);
+    open_text(CommonDialog1.file_name);
+}
+
+void frm_main::open_text(const QString& path) {
+    txt_text->setText(path);
     CommonDialog1.initial_folder = txt_text->text();
     const QString output = derive_output_path(txt_text->text());
     if (!output.isEmpty()) txt_output->setText(output);

@@ -31,6 +31,10 @@ public:
     // first control. Call once, before the window is shown.
     void load();
 
+    // Puts path in 読み込みファイル and proposes the page beside it, as 参照... does with the
+    // file it was given: for a file the program was opened with, or one dropped on it.
+    void open_text(const QString& path);
+
     // main_window_view
     QString text(text_box box) const override;
     void set_text(text_box box, const QString& text) override;
