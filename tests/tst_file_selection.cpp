@@ -1,7 +1,9 @@
 #include "gui_fixture.h"
 #include "ui/frm_main.h"
 
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <memory>
 
 using namespace norvale;
@@ -20,6 +22,9 @@ private slots:
     void dialog_shows_title_filter_and_folder();
     void qt_filter_reads_the_description_data();
     void qt_filter_reads_the_description();
+    void dropped_files_fill_the_boxes_data();
+    void dropped_files_fill_the_boxes();
+    void dropped_text_on_the_title_stays_qts();
 
 private:
     void browse() { QTest::mouseClick(child(w(), "cmd_text"), Qt::LeftButton); }
@@ -113,7 +118,9 @@ void tst_file_selection::dialog_shows_title_filter_and_folder() {
     const QList<open_file_dialog> shown = file_dialog_seam::take_shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("HTMLにしたいテキストファイルを選んでね"));
-    QCOMPARE(shown[0].filter, QStringLiteral("テキストファイル(*.txt) | *.txt"));
+    QCOMPARE(shown[0].filter, QStringLiteral("テキストファイル(*.txt) | *.txt | すべてのファイル(*) | *"));
+    QCOMPARE(qt_name_filter(shown[0].filter),
+             QStringLiteral("テキストファイル(*.txt);;すべてのファイル(*)"));
     QCOMPARE(shown[0].initial_folder, QStringLiteral("/start/"));
     QCOMPARE(shown[0].file_name, QString());
 }
@@ -127,12 +134,72 @@ void tst_file_selection::qt_filter_reads_the_description_data() {
                                                 << "Text (*.txt)";
     QTest::newRow("no bar") << "All (*)"
                             << "All (*)";
+    QTest::newRow("two pairs") << "Text | *.txt | All | *"
+                               << "Text (*.txt);;All (*)";
 }
 
 void tst_file_selection::qt_filter_reads_the_description() {
     QFETCH(QString, filter);
     QFETCH(QString, qt);
     QCOMPARE(qt_name_filter(filter), qt);
+}
+
+namespace {
+// Drops mime on target at its middle, as a file manager's drag ends there.
+bool drop_on(QWidget* target, QMimeData* mime) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+}  // namespace
+
+void tst_file_selection::dropped_files_fill_the_boxes_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("on the window") << "frm_main" << "file:///docs/memo.txt" << true
+                                   << "/docs/memo.txt" << "/docs/memo.htm";
+    QTest::newRow("on 読み込みファイル") << "txt_text" << "file:///docs/memo.txt" << true
+                                         << "/docs/memo.txt" << "/docs/memo.htm";
+    QTest::newRow("on 書き出しファイル") << "txt_output" << "file:///docs/page.htm" << true
+                                         << "in" << "/docs/page.htm";
+    QTest::newRow("a name with a space, escaped in the link")
+        << "txt_text" << "file:///docs/my%20memo.txt" << true << "/docs/my memo.txt"
+        << "/docs/my memo.htm";
+    QTest::newRow("a web address, refused") << "txt_text" << "https://example.org/a.txt" << false
+                                            << "in" << "out";
+    QTest::newRow("a web address on the window, refused")
+        << "frm_main" << "https://example.org/a.txt" << false << "in" << "out";
+}
+
+void tst_file_selection::dropped_files_fill_the_boxes() {
+    QFETCH(QString, target);
+    QFETCH(QString, url);
+    QFETCH(bool, accepted);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    edit("txt_text")->setText("in");
+    edit("txt_output")->setText("out");
+    QMimeData mime;
+    mime.setUrls({QUrl(url)});
+    mime.setText(url);  // file managers offer the link as text too
+    QWidget* on = target == "frm_main" ? w() : child(w(), target);
+    QCOMPARE(drop_on(on, &mime), accepted);
+    QCOMPARE(edit("txt_text")->text(), input);
+    QCOMPARE(edit("txt_output")->text(), output);
+}
+
+void tst_file_selection::dropped_text_on_the_title_stays_qts() {
+    QMimeData mime;
+    mime.setText("dropped");
+    QVERIFY(drop_on(edit("txt_title"), &mime));
+    QCOMPARE(edit("txt_title")->text(), QStringLiteral("dropped"));
 }
 
 QTEST_MAIN(tst_file_selection)

@@ -1,6 +1,8 @@
-// The Browse button: pick the input text, propose the page beside it.
+// The Browse button and file drops: pick the input text, propose the page beside it.
 #include "core/paths.h"
 #include "ui/frm_main.h"
+
+#include <QDropEvent>
 
 namespace norvale {
 
@@ -8,6 +10,28 @@ void frm_main::cmd_text_click() {
     show_open(this, CommonDialog1);
     // On cancel the dialog still holds its previous choice (empty the first time).
     open_text(CommonDialog1.file_name);
+}
+
+void frm_main::accept_file_drops() {
+    setAcceptDrops(true);
+    txt_text->on_file_drop = [this](const QString& path) { open_text(path); };
+    txt_output->on_file_drop = [this](const QString& path) { txt_output->setText(path); };
+}
+
+// A file dropped anywhere else on the window is the text to convert.
+void frm_main::dragEnterEvent(QDragEnterEvent* event) {
+    if (dropped_file(event->mimeData())) event->acceptProposedAction();
+}
+
+void frm_main::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropped_file(event->mimeData())) event->acceptProposedAction();
+}
+
+void frm_main::dropEvent(QDropEvent* event) {
+    if (const auto path = dropped_file(event->mimeData())) {
+        event->acceptProposedAction();
+        open_text(*path);
+    }
 }
 
 void frm_main::open_text(const QString& path) {

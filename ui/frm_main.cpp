@@ -85,11 +85,14 @@ frm_main::frm_main() {
     setFont(proportional_font(9));
 
     CommonDialog1.title = QStringLiteral("HTMLにしたいテキストファイルを選んでね");
-    CommonDialog1.filter = QStringLiteral("テキストファイル(*.txt) | *.txt");
+    // All files as well: texts named .log, .md or without an ending.
+    CommonDialog1.filter =
+        QStringLiteral("テキストファイル(*.txt) | *.txt | すべてのファイル(*) | *");
 
     create_controls();
     name_controls();
     connect_events();
+    accept_file_drops();
 }
 
 frm_main::~frm_main() {

@@ -63,6 +63,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void create_controls();
@@ -85,6 +88,7 @@ private:
 
     // File selection.
     void cmd_text_click();
+    void accept_file_drops();
 
     void cmd_exec_click();
 

@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QImage>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -252,12 +255,17 @@ qsizetype unanswered() {
 }  // namespace prompt_seam
 
 QString qt_name_filter(const QString& filter) {
-    const qsizetype bar = filter.indexOf(u'|');
-    if (bar < 0) return filter.trimmed();
-    const QString description = filter.left(bar).trimmed();
-    const QString pattern = filter.mid(bar + 1).trimmed();
-    if (description.contains(u'(' + pattern + u')')) return description;
-    return description + QStringLiteral(" (") + pattern + u')';
+    const QStringList parts = filter.split(u'|');
+    if (parts.size() < 2) return filter.trimmed();
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString pattern = parts[i + 1].trimmed();
+        filters << (description.contains(u'(' + pattern + u')')
+                        ? description
+                        : description + QStringLiteral(" (") + pattern + u')');
+    }
+    return filters.join(QStringLiteral(";;"));
 }
 
 bool show_open(QWidget* parent, open_file_dialog& dialog) {
@@ -381,6 +389,41 @@ public:
 
 text_box_widget::text_box_widget(QWidget* parent) : QLineEdit(parent) {
     setValidator(new one_line_validator(this));
+}
+
+std::optional<QString> dropped_file(const QMimeData* mime) {
+    if (!mime->hasUrls() || mime->urls().isEmpty()) return std::nullopt;
+    const QUrl first = mime->urls().first();
+    if (!first.isLocalFile()) return std::nullopt;
+    return QDir::toNativeSeparators(first.toLocalFile());
+}
+
+void text_box_widget::dragEnterEvent(QDragEnterEvent* event) {
+    if (!on_file_drop || !event->mimeData()->hasUrls()) return QLineEdit::dragEnterEvent(event);
+    if (dropped_file(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void text_box_widget::dragMoveEvent(QDragMoveEvent* event) {
+    if (!on_file_drop || !event->mimeData()->hasUrls()) return QLineEdit::dragMoveEvent(event);
+    if (dropped_file(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void text_box_widget::dropEvent(QDropEvent* event) {
+    if (!on_file_drop || !event->mimeData()->hasUrls()) return QLineEdit::dropEvent(event);
+    if (const auto path = dropped_file(event->mimeData())) {
+        event->acceptProposedAction();
+        on_file_drop(*path);
+    } else {
+        event->ignore();
+    }
 }
 
 void text_box_widget::focusInEvent(QFocusEvent* event) {

@@ -18,6 +18,10 @@
 
 class QAbstractButton;
 class QAccessibleEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QWidget;
 
 namespace norvale {
@@ -78,7 +82,7 @@ qsizetype unanswered();
 // The window's file-open dialog and what it keeps between uses.
 struct open_file_dialog {
     QString title;
-    QString filter;  // "description | pattern"
+    QString filter;  // "description | pattern", and more such pairs after a "|"
     QString initial_folder;
     QString file_name;
 };
@@ -88,7 +92,8 @@ struct open_file_dialog {
 bool show_open(QWidget* parent, open_file_dialog& dialog);
 
 // The filter in the form Qt's dialog reads: "テキストファイル(*.txt) | *.txt" gives
-// "テキストファイル(*.txt)".
+// "テキストファイル(*.txt)"; further "description | pattern" pairs become further filters,
+// after ";;".
 QString qt_name_filter(const QString& filter);
 
 // Test seam for the file-open dialog: the next answers, a path or a cancel (nullopt).
@@ -109,6 +114,10 @@ class text_box_widget : public QLineEdit {
 public:
     explicit text_box_widget(QWidget* parent = nullptr);
 
+    // Set for a box that takes files dropped on it: given the dropped file's local path.
+    // A dropped link that is no local file is then refused; a text drop stays Qt's.
+    std::function<void(const QString& path)> on_file_drop;
+
 signals:
     void got_focus(Qt::FocusReason reason);
     void lost_focus(Qt::FocusReason reason);
@@ -118,7 +127,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
+
+// The local path of the first file that mime data carries as a link, or nothing when it
+// carries none or its first link is no local file (a web address, another machine's).
+std::optional<QString> dropped_file(const QMimeData* mime);
 
 // A group of option buttons: no border, no caption of its own, and to a screen reader a
 // grouping named by its accessible name.
