@@ -174,7 +174,10 @@ void run_convert(main_window_view& view) {
         view.focus(error->role == file_role::input ? text_box::input : text_box::output);
         return;
     }
-    view.prompt(convert_texts::done, prompt_kind::ok_only);
+    if (view.prompt(convert_texts::done, prompt_kind::ok_or_open_page) == prompt_answer::open_page &&
+        !view.open_page(output_path)) {
+        view.prompt(convert_texts::page_not_opened.arg(output_path), prompt_kind::ok_only);
+    }
 }
 
 }  // namespace norvale

@@ -21,6 +21,8 @@ inline const QString output_is_input = QStringLiteral(
 inline const QString overwrite_title = QStringLiteral("どうする？");
 inline const QString done =
     QStringLiteral("終了したようです。書き出しファイルをご確認いただけますか？");
+inline const QString page_not_opened =
+    QStringLiteral("ページ「%1」をブラウザで開けませんでした。");
 inline const QString stopped =
     QStringLiteral("変換を中止しました。書き出しファイルは変更されていません。");
 }  // namespace convert_texts

@@ -12,8 +12,9 @@
 
 namespace norvale {
 
-enum class prompt_kind { ok_only, yes_no };  // yes_no carries the question icon
-enum class prompt_answer { ok, yes, no };
+// yes_no carries the question icon; ok_or_open_page offers to open the finished page.
+enum class prompt_kind { ok_only, yes_no, ok_or_open_page };
+enum class prompt_answer { ok, yes, no, open_page };
 
 enum class text_box { title, input, output };
 
@@ -59,6 +60,9 @@ public:
     using background_work = std::function<std::optional<file_error>(work_progress& progress)>;
     virtual std::optional<file_error> run_in_background(const QString& input_path,
                                                         background_work work) = 0;
+
+    // Opens the page at path in the user's browser; false when that failed.
+    virtual bool open_page(const QString& path) = 0;
 
     // A modal prompt; an empty title shows the program's title.
     virtual prompt_answer prompt(const QString& text, prompt_kind kind,

@@ -44,6 +44,7 @@ public:
         work_progress progress;
         return work(progress);
     }
+    bool open_page(const QString&) override { return false; }
     prompt_answer prompt(const QString&, prompt_kind, const QString&) override {
         return prompt_answer::no;
     }

@@ -4,9 +4,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <unistd.h>
 
@@ -35,6 +39,9 @@ private slots:
     void cleanup();
 
     void writes_the_page_and_reports_the_end();
+    void done_prompt_opens_the_page_data();
+    void done_prompt_opens_the_page();
+    void done_prompt_keeps_ok_the_default();
     void bad_colour_stops_at_its_box();
     void short_and_empty_codes_pass_as_typed();
     void unreadable_input_stops_data();
@@ -89,7 +96,8 @@ void tst_convert::writes_the_page_and_reports_the_end() {
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 1);
-    NORVALE_CHECK_PROMPT(shown[0], convert_texts::done, prompt_kind::ok_only, program_title);
+    NORVALE_CHECK_PROMPT(shown[0], convert_texts::done, prompt_kind::ok_or_open_page,
+                         program_title);
     QCOMPARE(
         read_file(path("memo.htm")),
         html401_prologue +
@@ -102,6 +110,72 @@ void tst_convert::writes_the_page_and_reports_the_end() {
             "alink=\"#99FFFF\">\r\n"
             "\x83\x81\x83\x82<br>\r\nline two<br>\r\n"
             "</body>\r\n</html>\r\n");
+}
+
+void tst_convert::done_prompt_opens_the_page_data() {
+    QTest::addColumn<prompt_answer>("answer");
+    QTest::addColumn<bool>("opens");  // what the browser answers
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<int>("prompts");
+    QTest::newRow("OK opens nothing") << prompt_answer::ok << true << QStringList{} << 1;
+    QTest::newRow("ページを開く opens the page")
+        << prompt_answer::open_page << true << QStringList{"memo.htm"} << 1;
+    QTest::newRow("a browser that fails is reported")
+        << prompt_answer::open_page << false << QStringList{"memo.htm"} << 2;
+}
+
+void tst_convert::done_prompt_opens_the_page() {
+    QFETCH(prompt_answer, answer);
+    QFETCH(bool, opens);
+    QFETCH(QStringList, opened);
+    QFETCH(int, prompts);
+    write_file(path("memo.txt"), "text");
+    edit("txt_text")->setText(path("memo.txt"));
+    edit("txt_output")->setText(path("memo.htm"));
+    QStringList asked;
+    page_opener_seam::open = [&](const QString& page) {
+        asked << QFileInfo(page).fileName();
+        return opens;
+    };
+    prompt_seam::answer_next(answer);
+    press_convert();
+    page_opener_seam::open = nullptr;
+    QCOMPARE(asked, opened);
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), prompts);
+    QCOMPARE(shown[0].text, convert_texts::done);
+    if (prompts == 2) {
+        NORVALE_CHECK_PROMPT(shown[1], convert_texts::page_not_opened.arg(path("memo.htm")),
+                             prompt_kind::ok_only, program_title);
+    }
+}
+
+void tst_convert::done_prompt_keeps_ok_the_default() {
+    prompt_seam::end();  // the real message box
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QCOMPARE(box->text(), convert_texts::done);
+        QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()),
+                 box->button(QMessageBox::Ok));
+        QStringList captions;
+        for (QAbstractButton* b : box->buttons())
+            captions << b->text();
+        QVERIFY(captions.contains(QStringLiteral("ページを開く")));
+        seen = true;
+        QTest::keyClick(box, Qt::Key_Return);  // Enter: OK, as before
+    });
+    page_opener_seam::open = [](const QString&) {
+        qFatal("Enter opened the page");
+        return false;
+    };
+    QCOMPARE(window_->prompt(convert_texts::done, prompt_kind::ok_or_open_page),
+             prompt_answer::ok);
+    page_opener_seam::open = nullptr;
+    QVERIFY(seen);
+    prompt_seam::begin();
 }
 
 void tst_convert::bad_colour_stops_at_its_box() {

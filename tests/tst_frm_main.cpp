@@ -65,7 +65,8 @@ void tst_frm_main::window_design() {
     QVERIFY(!(w()->windowFlags() & Qt::WindowMinimizeButtonHint));
     QCOMPARE(window_->common_dialog().title,
              QStringLiteral("HTMLにしたいテキストファイルを選んでね"));
-    QCOMPARE(window_->common_dialog().filter, QStringLiteral("テキストファイル(*.txt) | *.txt"));
+    QCOMPARE(window_->common_dialog().filter,
+             QStringLiteral("テキストファイル(*.txt) | *.txt | すべてのファイル(*) | *"));
     QCOMPARE(window_->common_dialog().file_name, QString());
 }
 

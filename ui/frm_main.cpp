@@ -444,6 +444,10 @@ void frm_main::set_dialog_initial_folder(const QString& folder) {
     CommonDialog1.initial_folder = folder;
 }
 
+bool frm_main::open_page(const QString& path) {
+    return open_in_browser(path);
+}
+
 prompt_answer frm_main::prompt(const QString& text, prompt_kind kind, const QString& title) {
     return show_prompt(this, text, kind, title);
 }

@@ -57,6 +57,7 @@ public:
     void set_dialog_initial_folder(const QString& folder) override;
     std::optional<file_error> run_in_background(const QString& input_path,
                                                 background_work work) override;
+    bool open_page(const QString& path) override;
     prompt_answer prompt(const QString& text, prompt_kind kind, const QString& title = {}) override;
 
     const open_file_dialog& common_dialog() const { return CommonDialog1; }

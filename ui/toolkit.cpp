@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QPointer>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <QUrl>
 #include <QValidator>
 #include <cmath>
 #include <deque>
@@ -198,6 +200,16 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     if (seam.active) {
         seam.shown.append({text, kind, caption});
         if (kind == prompt_kind::ok_only) return prompt_answer::ok;
+        if (kind == prompt_kind::ok_or_open_page) {
+            // Answered by a queued OK or ページを開く; anything else is for a later question.
+            if (seam.answers.empty() || (seam.answers.front() != prompt_answer::open_page &&
+                                         seam.answers.front() != prompt_answer::ok)) {
+                return prompt_answer::ok;
+            }
+            const prompt_answer answer = seam.answers.front();
+            seam.answers.pop_front();
+            return answer;
+        }
         if (seam.answers.empty()) {
             ++seam.unanswered;
             return prompt_answer::no;
@@ -208,12 +220,19 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     }
     // Button captions are set here so that they are Japanese whatever translations the
     // machine has; the mnemonics let Y and N answer from the keyboard.
-    if (kind == prompt_kind::ok_only) {
+    if (kind != prompt_kind::yes_no) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        QPushButton* open = nullptr;
+        if (kind == prompt_kind::ok_or_open_page) {
+            open = box.addButton(QStringLiteral("ページを開く"), QMessageBox::ActionRole);
+        }
+        // OK stays the default and the answer to Escape: Enter does what it always did.
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
         focus_on_buttons_only(box);
         box.exec();
-        return prompt_answer::ok;
+        return open && box.clickedButton() == open ? prompt_answer::open_page : prompt_answer::ok;
     }
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent);
@@ -253,6 +272,11 @@ qsizetype unanswered() {
     return prompts().unanswered;
 }
 }  // namespace prompt_seam
+
+bool open_in_browser(const QString& path) {
+    if (page_opener_seam::open) return page_opener_seam::open(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 QString qt_name_filter(const QString& filter) {
     const QStringList parts = filter.split(u'|');
