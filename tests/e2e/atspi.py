@@ -2,6 +2,7 @@
 """What a screen reader does with norvale, through the AT-SPI bus.
     atspi.py state NAME     prints "enabled" or "disabled" for the control named NAME
     atspi.py progress -     prints the name of the progress bar
+    atspi.py text NAME      prints the text in the box named NAME
     atspi.py press NAME     presses it as a screen reader does (its first action); prints
                             "pressed", or "refused" when the program turns the press down
 Waits up to 10 s for the program to appear on the bus; exits 1 when NAME is not found.
@@ -47,6 +48,10 @@ def main():
     verb, name = sys.argv[1], sys.argv[2]
     if verb == "progress":
         print(control(None, Atspi.Role.PROGRESS_BAR).get_name())
+        return
+    if verb == "text":
+        box = control(name, Atspi.Role.TEXT)
+        print(Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box)))
         return
     node = control(name)
     if verb == "state":

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts the built program under Xvfb with openbox and the accessibility bus, starts a long
-# conversion, and while it runs: a screen reader presses 変換を開始します (nothing may start
+# Starts the built program under Xvfb with openbox and the accessibility bus, opened with a
+# text as a file manager opens it, starts a long conversion, and while it runs: a screen reader presses 変換を開始します (nothing may start
 # twice), then the window manager closes the main window (the work stops, the quit
 # question comes). The old page must be untouched.
 #   trust_as_a_person.sh PATH_TO_NORVALE
@@ -15,15 +15,19 @@ cp "$program" "$work/bin/norvale"
 head -c 2G <(yes 'The quick brown fox jumps over the lazy dog, again and again.') >"$work/docs/big.txt"
 printf 'old page\r\n' >"$work/docs/page.htm"
 
-"$work/bin/norvale" &
+# Opened with the text, as a file manager opens it (a relative path becomes absolute).
+(cd "$work/docs" && exec "$work/bin/norvale" big.txt) &
 pid=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
   fail "the main window did not appear"
 wait_active 'TEXT→HTMLの変換をしてみます'
 [ "$(atspi state '変換を開始します')" = enabled ] || fail "変換を開始します is disabled at the start"
-click_twips "$win" 1000 4680
-xdotool type --delay 10 "$work/docs/big.txt"
+[ "$(atspi text '読み込みファイル')" = "$work/docs/big.txt" ] ||
+  fail "opened with a file, the input box holds: $(atspi text '読み込みファイル')"
+[ "$(atspi text '書き出しファイル')" = "$work/docs/big.htm" ] ||
+  fail "opened with a file, the output box holds: $(atspi text '書き出しファイル')"
 click_twips "$win" 1000 5280
+xdotool key ctrl+a
 xdotool type --delay 10 "$work/docs/page.htm"
 
 click_twips "$win" 1300 5880
