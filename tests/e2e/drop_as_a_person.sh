@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Drags a file from a stand-in file manager onto the program's 読み込みファイル box under
+# Xvfb with openbox (a real XDND drop), then another onto 書き出しファイル, and checks
+# through the accessibility bus that the boxes hold plain local paths.
+#   drop_as_a_person.sh PATH_TO_NORVALE PATH_TO_DRAG_SOURCE
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+program=$1
+drag_source=$2
+source "$here/tests/e2e/accessible_session.sh"
+atspi() { /usr/bin/python3 "$here/tests/e2e/atspi.py" "$@"; }
+sources=()
+stop_sources() { for s in "${sources[@]}"; do kill "$s" 2>/dev/null || true; done; }
+
+mkdir -p "$work/bin" "$work/my docs"
+cp "$program" "$work/bin/norvale"
+printf 'memo\r\n' >"$work/my docs/memo.txt"
+"$work/bin/norvale" &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
+  fail "the main window did not appear"
+wait_active 'TEXT→HTMLの変換をしてみます'
+
+# drag FILE TWIPS_X TWIPS_Y: from the stand-in onto the program's window at that place.
+drag() {
+  "$drag_source" "$1" &
+  sources+=($!)
+  local from
+  from=$(timeout 20 xdotool search --sync --onlyvisible --name '^drag source$' | head -n1) ||
+    { stop_sources; fail "the drag source did not appear"; }
+  sleep 0.3
+  xdotool mousemove --window "$from" 40 40 mousedown 1
+  sleep 0.3
+  for step in 1 2 3 4 5; do
+    xdotool mousemove --window "$win" $(($2 / 15 + step)) $(($3 / 15))
+    sleep 0.15
+  done
+  xdotool mouseup 1
+  sleep 0.5
+  stop_sources
+  sources=()
+}
+
+drag "$work/my docs/memo.txt" 1000 4680   # onto 読み込みファイル
+[ "$(atspi text '読み込みファイル')" = "$work/my docs/memo.txt" ] ||
+  fail "after the drop the input box holds: $(atspi text '読み込みファイル')"
+[ "$(atspi text '書き出しファイル')" = "$work/my docs/memo.htm" ] ||
+  fail "after the drop the output box holds: $(atspi text '書き出しファイル')"
+drag "$work/my docs/page.htm" 1000 5280   # onto 書き出しファイル
+[ "$(atspi text '書き出しファイル')" = "$work/my docs/page.htm" ] ||
+  fail "after the second drop the output box holds: $(atspi text '書き出しファイル')"
+[ "$(atspi text '読み込みファイル')" = "$work/my docs/memo.txt" ] ||
+  fail "the drop on the output box changed the input box"
+echo "e2e: files dropped from a file manager became plain local paths in the boxes"
