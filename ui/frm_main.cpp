@@ -308,6 +308,11 @@ void frm_main::cmd_exec_click() {
         prompt(file_error_text({file_role::input, file_reason::too_large, text(text_box::input),
                                 old_file::none, {}, {}}),
                prompt_kind::ok_only);
+    } catch (...) {
+        // Nothing is known of it but that the page was not finished.
+        prompt(file_error_text({file_role::output, file_reason::cannot_write,
+                                text(text_box::output), old_file::none, {}, {}}),
+               prompt_kind::ok_only);
     }
     cmd_exec->setEnabled(true);
     if (had_focus && !focusWidget()) cmd_exec->setFocus(Qt::OtherFocusReason);
@@ -353,7 +358,7 @@ void frm_main::closeEvent(QCloseEvent* event) {
     leave_check_armed = false;
     try {
         if (save_settings) save_settings(*this);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         // Nothing was written: the old settings file stays, and the program ends.
     }
     event->accept();
