@@ -1,8 +1,9 @@
 // Converts a large text with write_page and copies the same file with a plain read and
 // write, flushed and renamed the same way, for a code page 932 text and the same text in
-// UTF-8, in the given folder and in memory (/dev/shm). Prints the throughputs, each
-// conversion's time as a multiple of its copy's, and the peak memory as a multiple of the
-// input size.
+// UTF-8, in the given folder and in memory (/dev/shm), five runs each. Prints the median
+// and the spread [least-most] of the times and of each conversion's time as a multiple of
+// its copy's, and the peak memory as a multiple of the input size. Targets are judged on
+// the medians.
 //
 // bench_write_page [MiB] [folder]     (defaults: 256 MiB, the system's temporary folder)
 
@@ -18,39 +19,71 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 using namespace norvale;
 
 namespace {
 
-// Lines of 10 to 60 characters of kana and kanji with some ASCII, about 17 % empty,
-// written as code page 932 to cp932_path and as UTF-8 to utf8_path.
+// A code page 932 character drawn from a mix like that of real Japanese prose: three
+// quarters kana and kanji (kanji of JIS levels 1 and 2, three to one), a fifth ASCII, the
+// rest full-width punctuation. Many distinct characters, so that the transcoder's table
+// is used as widely as by real texts.
+void put_character(QByteArray& out, std::mt19937& rng) {
+    auto pick = [&](unsigned from, unsigned to) { return from + rng() % (to - from + 1); };
+    // Trail bytes 0x40 to 0x7E and 0x80 to 0xFC.
+    auto trail = [&] {
+        const unsigned t = pick(0x40, 0xFB);
+        return char(t < 0x7F ? t : t + 1);
+    };
+    const unsigned kind = rng() % 100;
+    if (kind < 20) {
+        out += char(pick(0x20, 0x7E));
+    } else if (kind < 55) {
+        // Hiragana and katakana.
+        if (rng() % 2) {
+            out += char(0x82);
+            out += char(pick(0x9F, 0xF1));
+        } else {
+            const unsigned k = pick(0x40, 0x95);  // 0x8340 to 0x8396 without 0x837F
+            out += char(0x83);
+            out += char(k < 0x7F ? k : k + 1);
+        }
+    } else if (kind < 95) {
+        // Kanji: level 1 (leads 0x89 to 0x97) three times as often as level 2 (0x99 to
+        // 0x9F, 0xE0 to 0xE9), whole rows only.
+        if (rng() % 4) {
+            out += char(pick(0x89, 0x97));
+        } else {
+            const unsigned lead = pick(0, 16);
+            out += char(lead < 7 ? 0x99 + lead : 0xE0 + lead - 7);
+        }
+        out += trail();
+    } else {
+        static const char* const punctuation[] = {"\x81\x41", "\x81\x42", "\x81\x75",
+                                                  "\x81\x76", "\x81\x69", "\x81\x6A",
+                                                  "\x81\x45", "\x81\x5B", "\x81\x48"};
+        out += punctuation[rng() % std::size(punctuation)];
+    }
+}
+
+// Lines of 40 to 80 characters, written as code page 932 to cp932_path and as UTF-8 to
+// utf8_path.
 void generate(const QString& cp932_path, const QString& utf8_path, qint64 target_bytes) {
     QFile cp932(cp932_path), utf8(utf8_path);
     if (!cp932.open(QIODevice::WriteOnly) || !utf8.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(cp932_path));
         std::exit(1);
     }
-    const QByteArray kana_kanji[] = {"\x82\xA0", "\x82\xA2", "\x82\xA4", "\x83\x41", "\x83\x43",
-                                     "\x8A\xBF", "\x8E\x9A", "\x95\xB6", "\x8F\x91", "\x81\x42"};
     std::mt19937 rng(932);
     QByteArray buffer;
     qint64 written = 0;
     while (written < target_bytes) {
         buffer.clear();
         while (buffer.size() < (1 << 20)) {
-            if (rng() % 100 < 17) {
-                buffer += "\r\n";
-                continue;
-            }
-            const int chars = 10 + rng() % 51;
-            for (int i = 0; i < chars; ++i) {
-                if (rng() % 8 == 0) {
-                    buffer += char('a' + rng() % 26);
-                } else {
-                    buffer += kana_kanji[rng() % std::size(kana_kanji)];
-                }
-            }
+            const int chars = 40 + int(rng() % 41);
+            for (int i = 0; i < chars; ++i)
+                put_character(buffer, rng);
             buffer += "\r\n";
         }
         cp932.write(buffer);
@@ -79,16 +112,29 @@ double peak_rss_bytes() {
     return double(usage.ru_maxrss) * 1024.0;
 }
 
-struct timing {
-    double page_seconds = 1e9;
-    double copy_seconds = 1e9;
+
+// Median, least and most of a row's five runs.
+struct spread {
+    double median = 0, least = 0, most = 0;
 };
 
-// The best of three rounds of converting and of copying input, alternating.
+spread spread_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+struct timing {
+    spread page_seconds, copy_seconds, ratio;
+};
+
+constexpr int runs = 5;
+
+// Five runs of converting input and of copying it, alternating; each run's ratio is its
+// conversion over its own copy, so that a slow moment of the machine weighs on both.
 timing measure(const QString& input, const QString& folder) {
     const std::array<QByteArray, 5> colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
-    timing t;
-    for (int round = 0; round < 3; ++round) {
+    std::vector<double> page, copy, ratio;
+    for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         // With progress reported and the stop checked, as the window runs it.
@@ -98,17 +144,18 @@ timing measure(const QString& input, const QString& folder) {
             std::fprintf(stderr, "write_page failed\n");
             std::exit(1);
         }
-        t.page_seconds = std::min(t.page_seconds, timer.nsecsElapsed() / 1e9);
+        page.push_back(timer.nsecsElapsed() / 1e9);
         timer.restart();
         if (!plain_copy(input, folder + "/copy.txt")) {
             std::fprintf(stderr, "copy failed\n");
             std::exit(1);
         }
-        t.copy_seconds = std::min(t.copy_seconds, timer.nsecsElapsed() / 1e9);
+        copy.push_back(timer.nsecsElapsed() / 1e9);
+        ratio.push_back(page.back() / copy.back());
     }
     QFile::remove(folder + "/page.htm");
     QFile::remove(folder + "/copy.txt");
-    return t;
+    return {spread_of(page), spread_of(copy), spread_of(ratio)};
 }
 
 }  // namespace
@@ -147,16 +194,17 @@ int main(int argc, char** argv) {
             const double size = double(QFile(input).size());
             const timing t = measure(input, dir.path());
             const double mb = size / (1 << 20);
-            const double ratio = t.page_seconds / t.copy_seconds;
             const double memory = peak_rss_bytes() / size;
             worst_memory = std::max(worst_memory, memory);
-            const bool ok = r.target == 0 || ratio <= r.target;
+            // Judged on the median of the runs.
+            const bool ok = r.target == 0 || t.ratio.median <= r.target;
             met = met && ok;
             std::printf(
-                "%-14s %4.0f MiB: write_page %.3f s (%4.0f MiB/s), copy %.3f s (%4.0f MiB/s), "
-                "ratio %.2f",
-                r.what, mb, t.page_seconds, mb / t.page_seconds, t.copy_seconds,
-                mb / t.copy_seconds, ratio);
+                "%-14s %4.0f MiB: write_page %.3f s [%.3f-%.3f] (%4.0f MiB/s), "
+                "copy %.3f s [%.3f-%.3f], ratio %.2f [%.2f-%.2f]",
+                r.what, mb, t.page_seconds.median, t.page_seconds.least, t.page_seconds.most,
+                mb / t.page_seconds.median, t.copy_seconds.median, t.copy_seconds.least,
+                t.copy_seconds.most, t.ratio.median, t.ratio.least, t.ratio.most);
             if (r.target > 0) {
                 std::printf(" (target at most %.1f)%s\n", r.target, ok ? "" : "  MISSED");
             } else {
