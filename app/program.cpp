@@ -22,6 +22,8 @@ void connect_program(frm_main& window, const QString& settings_path, settings_lo
     window.open_color_picker = [](frm_main& w) {
         dlg_color dialog(w, &w);
         dialog.exec();
+        // Back to the window, as after a prompt: a busy window manager may leave none active.
+        w.activateWindow();
     };
 }
 

@@ -186,6 +186,13 @@ QIcon program_icon() {
 }
 
 namespace {
+// The window a prompt came from takes the keyboard again once it closes: a window manager
+// under load may otherwise leave no window active (seen with openbox after a dialog that
+// was destroyed just before the prompt came).
+void give_activation_back(QWidget* parent) {
+    if (parent && parent->isVisible()) parent->window()->activateWindow();
+}
+
 // The box's button panel passes its focus on to a button; a screen reader then finds the
 // panel focused beside the button. Only the button is.
 void focus_on_buttons_only(QMessageBox& box) {
@@ -232,6 +239,7 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
         box.setEscapeButton(QMessageBox::Ok);
         focus_on_buttons_only(box);
         box.exec();
+        give_activation_back(parent);
         return open && box.clickedButton() == open ? prompt_answer::open_page : prompt_answer::ok;
     }
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
@@ -248,7 +256,9 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
     focus_on_buttons_only(box);
-    return box.exec() == QMessageBox::Yes ? prompt_answer::yes : prompt_answer::no;
+    const bool yes = box.exec() == QMessageBox::Yes;
+    give_activation_back(parent);
+    return yes ? prompt_answer::yes : prompt_answer::no;
 }
 
 namespace prompt_seam {

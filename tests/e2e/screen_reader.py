@@ -37,7 +37,7 @@ def pump(seconds):
 
 def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
-    pump(0.4)
+    pump(0.1)
 
 
 def fail(text):
@@ -78,6 +78,12 @@ def all_of(node):
 
 def check_prompt(app):
     """The prompt's icon is named by its kind, and only a button reports the focus."""
+    end = time.monotonic() + 5
+    while time.monotonic() < end and not any(
+            app.get_child_at_index(i).get_role() == Atspi.Role.ALERT
+            for i in range(app.get_child_count())):
+        pump(0.05)
+    pump(0.2)
     for i in range(app.get_child_count()):
         prompt = app.get_child_at_index(i)
         if prompt.get_role() != Atspi.Role.ALERT:
@@ -95,6 +101,11 @@ def check_prompt(app):
 def told_after(keys, expected):
     del focused[:]
     key(*keys)
+    # A loaded machine answers late: wait for the event, then a moment for any after it.
+    end = time.monotonic() + 5
+    while (not focused or focused[-1] != expected) and time.monotonic() < end:
+        pump(0.05)
+    pump(0.2)
     if not focused or focused[-1] != expected:
         fail(f"after {' '.join(keys)}: told {focused}, expected {expected} last")
 
@@ -141,7 +152,10 @@ def main():
     check_prompt(app)
     del focused[:]
     key("Escape")  # No
-    pump(0.5)
+    end = time.monotonic() + 5
+    while not focused and time.monotonic() < end:
+        pump(0.05)
+    pump(0.8)  # any later event would come within this
     if focused != ["背景色"]:
         fail(f"after the leave prompt's No: told {focused}, expected only 背景色")
     key("ctrl+a")
