@@ -432,22 +432,25 @@ std::optional<QString> dropped_file(const QMimeData* mime) {
     return QDir::toNativeSeparators(first.toLocalFile());
 }
 
-void text_box_widget::dragEnterEvent(QDragEnterEvent* event) {
-    if (!on_file_drop || !event->mimeData()->hasUrls()) return QLineEdit::dragEnterEvent(event);
+namespace {
+// A drag that carries links: taken when its first is a local file, refused otherwise.
+void answer_link_drag(QDragMoveEvent* event) {
     if (dropped_file(event->mimeData())) {
         event->acceptProposedAction();
     } else {
         event->ignore();
     }
 }
+}  // namespace
+
+void text_box_widget::dragEnterEvent(QDragEnterEvent* event) {
+    if (!on_file_drop || !event->mimeData()->hasUrls()) return QLineEdit::dragEnterEvent(event);
+    answer_link_drag(event);
+}
 
 void text_box_widget::dragMoveEvent(QDragMoveEvent* event) {
     if (!on_file_drop || !event->mimeData()->hasUrls()) return QLineEdit::dragMoveEvent(event);
-    if (dropped_file(event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    answer_link_drag(event);
 }
 
 void text_box_widget::dropEvent(QDropEvent* event) {
