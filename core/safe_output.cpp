@@ -1,9 +1,6 @@
 #include "core/safe_output.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 
 namespace norvale {

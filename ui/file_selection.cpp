@@ -20,11 +20,11 @@ void frm_main::accept_file_drops() {
 
 // A file dropped anywhere else on the window is the text to convert.
 void frm_main::dragEnterEvent(QDragEnterEvent* event) {
-    if (dropped_file(event->mimeData())) event->acceptProposedAction();
+    answer_link_drag(event);
 }
 
 void frm_main::dragMoveEvent(QDragMoveEvent* event) {
-    if (dropped_file(event->mimeData())) event->acceptProposedAction();
+    answer_link_drag(event);
 }
 
 void frm_main::dropEvent(QDropEvent* event) {

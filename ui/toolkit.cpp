@@ -432,8 +432,6 @@ std::optional<QString> dropped_file(const QMimeData* mime) {
     return QDir::toNativeSeparators(first.toLocalFile());
 }
 
-namespace {
-// A drag that carries links: taken when its first is a local file, refused otherwise.
 void answer_link_drag(QDragMoveEvent* event) {
     if (dropped_file(event->mimeData())) {
         event->acceptProposedAction();
@@ -441,7 +439,6 @@ void answer_link_drag(QDragMoveEvent* event) {
         event->ignore();
     }
 }
-}  // namespace
 
 void text_box_widget::dragEnterEvent(QDragEnterEvent* event) {
     if (!on_file_drop || !event->mimeData()->hasUrls()) return QLineEdit::dragEnterEvent(event);

@@ -144,6 +144,8 @@ protected:
 // The local path of the first file that mime data carries as a link, or nothing when it
 // carries none or its first link is no local file (a web address, another machine's).
 std::optional<QString> dropped_file(const QMimeData* mime);
+// Answers a drag that carries links: taken when its first is a local file, refused otherwise.
+void answer_link_drag(QDragMoveEvent* event);
 
 // A group of option buttons: no border, no caption of its own, and to a screen reader a
 // grouping named by its accessible name.

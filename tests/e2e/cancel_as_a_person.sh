@@ -36,11 +36,7 @@ xdotool type --delay 10 "$work/docs/big.txt"
 click_twips "$win" 1000 5280
 xdotool type --delay 10 "$work/docs/page.htm"
 
-click_twips "$win" 1300 5880
-wait_active 'どうする？'
-xdotool key y
-wait_active 'norvale'   # the progress dialog
-progress=$(xdotool getactivewindow)
+convert_over_the_old_page "$win"
 xdotool key Escape
 wait_active 'norvale' "$progress"   # the prompt that says the conversion was stopped
 xdotool key Return

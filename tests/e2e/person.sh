@@ -26,6 +26,16 @@ click_twips() {
   sleep 0.15
 }
 
+# Presses 変換を開始します in window $1, replaces the old page with Yes and waits for the
+# progress dialog of a long conversion; progress is then that dialog's window.
+convert_over_the_old_page() {
+  click_twips "$1" 1300 5880
+  wait_active 'どうする？'
+  xdotool key y
+  wait_active 'norvale'
+  progress=$(xdotool getactivewindow)
+}
+
 # Answers the quit question that $@ (keys or a click) brings with Yes, and waits for the
 # program to end well.
 quit_with_yes() {

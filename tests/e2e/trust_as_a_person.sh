@@ -30,11 +30,7 @@ click_twips "$win" 1000 5280
 xdotool key ctrl+a
 xdotool type --delay 10 "$work/docs/page.htm"
 
-click_twips "$win" 1300 5880
-wait_active 'どうする？'
-xdotool key y
-wait_active 'norvale'   # the progress dialog
-progress=$(xdotool getactivewindow)
+convert_over_the_old_page "$win"
 
 [ "$(atspi progress -)" = '「big.txt」をHTMLにしています…' ] ||
   fail "the progress bar is not named by what it measures: $(atspi progress -)"
