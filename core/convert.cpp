@@ -3,6 +3,8 @@
 #include "core/color_code.h"
 #include "core/cp932.h"
 
+#include <memory>
+
 namespace norvale {
 
 QString file_error_text(const file_error& error) {
@@ -158,12 +160,25 @@ void run_convert(main_window_view& view) {
     const break_kind breaks =
         view.break_markers_selected() ? break_kind::markers : break_kind::preformatted;
 
+    const markup_handling markup =
+        view.markup_as_text() ? markup_handling::as_text : markup_handling::as_markup;
+    // A typed title is shown as typed as well: its <, > and & become references before
+    // the characters the code page lacks do, so those stay references.
+    QString typed = view.text(text_box::title);
+    if (markup == markup_handling::as_text) {
+        typed.replace(u'&', QStringLiteral("&amp;"))
+            .replace(u'<', QStringLiteral("&lt;"))
+            .replace(u'>', QStringLiteral("&gt;"));
+    }
     const page_title title = view.title_from_first_line()
                                  ? page_title::first_line(view.trim_title())
-                                 : page_title(encode_cp932_html(view.text(text_box::title)));
+                                 : page_title(encode_cp932_html(typed));
 
+    // Filled in by the work, read once it has ended; shared, as a stopped work may end later.
+    const auto report = std::make_shared<page_report>();
     const auto error = view.run_in_background(input_path, [=](work_progress& p) {
-        return write_page(input_path, output_path, mode, breaks, colors, title, &p);
+        return write_page(input_path, output_path, mode, breaks, colors, title, &p, report.get(),
+                          markup);
     });
     if (error && error->reason == file_reason::cancelled) {
         view.prompt(convert_texts::stopped, prompt_kind::ok_only);
@@ -174,7 +189,11 @@ void run_convert(main_window_view& view) {
         view.focus(error->role == file_role::input ? text_box::input : text_box::output);
         return;
     }
-    if (view.prompt(convert_texts::done, prompt_kind::ok_or_open_page) == prompt_answer::open_page &&
+    const QString done = report->unreadable_part
+                             ? convert_texts::done + QStringLiteral("\r\n") +
+                                   convert_texts::unreadable_part
+                             : convert_texts::done;
+    if (view.prompt(done, prompt_kind::ok_or_open_page) == prompt_answer::open_page &&
         !view.open_page(output_path)) {
         view.prompt(convert_texts::page_not_opened.arg(output_path), prompt_kind::ok_only);
     }

@@ -21,6 +21,9 @@ inline const QString output_is_input = QStringLiteral(
 inline const QString overwrite_title = QStringLiteral("どうする？");
 inline const QString done =
     QStringLiteral("終了したようです。書き出しファイルをご確認いただけますか？");
+// Added to done when some of the text decoded to no character.
+inline const QString unreadable_part =
+    QStringLiteral("ただし、文字コードを判別できない部分がありました。");
 inline const QString page_not_opened =
     QStringLiteral("ページ「%1」をブラウザで開けませんでした。");
 inline const QString stopped =

@@ -83,6 +83,10 @@ const std::uint16_t* cp932_code_table() {
     return table().to_code.data();
 }
 
+const std::uint16_t* cp932_char_table() {
+    return table().to_unicode.data();
+}
+
 std::uint16_t cp932_code(char32_t c) {
     return c < 0x10000 ? table().to_code[c] : 0;
 }

@@ -31,6 +31,9 @@ inline bool cp932_has(char32_t c) {
 
 // The table behind cp932_code(), indexed by BMP code point, for loops that look up many.
 const std::uint16_t* cp932_code_table();
+// The other way: the character of each code (one byte, or lead << 8 | trail), 0 for a code
+// that is none. Byte 0 is U+0000 all the same.
+const std::uint16_t* cp932_char_table();
 
 // Appends the code page 932 form of c to out at w, or its reference; returns the new end.
 // Needs up to 10 bytes of room.

@@ -49,6 +49,10 @@ public:
     virtual void select_html401(bool html401) = 0;
     virtual void set_break_marker_caption(const QString& caption) = 0;
 
+    // chk_markup: the text's own <, > and & are shown as text rather than taken as markup.
+    virtual bool markup_as_text() const = 0;
+    virtual void set_markup_as_text(bool as_text) = 0;
+
     virtual QString dialog_initial_folder() const = 0;
     virtual void set_dialog_initial_folder(const QString& folder) = 0;
 

@@ -61,8 +61,29 @@ void page_builder::begin() {
     if (options_.break_style == break_kind::preformatted) out_ += "<pre>\r\n";
 }
 
+QByteArray markup_shown_as_text(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '&') {
+            out += "&amp;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void page_builder::add_line(QByteArrayView line) {
-    out_ += line;
+    if (options_.markup == markup_handling::as_text) {
+        out_ += markup_shown_as_text(line);
+    } else {
+        out_ += line;
+    }
     out_ += QByteArrayView(marker_, marker_size_);
 }
 
@@ -71,22 +92,39 @@ void page_builder::add_text(QByteArrayView chunk) {
     constexpr qsizetype block = 64 * 1024;
     for (qsizetype at = 0; at < chunk.size(); at += block) {
         const qsizetype n = std::min(block, chunk.size() - at);
-        add_text_block(chunk.data() + at, chunk.data() + at + n);
+        if (options_.markup == markup_handling::as_text) {
+            add_text_block<true>(chunk.data() + at, chunk.data() + at + n);
+        } else {
+            add_text_block<false>(chunk.data() + at, chunk.data() + at + n);
+        }
     }
 }
 
 namespace {
 
-// The offset of the first CR or LF among the 16 bytes at p, or 16.
-int first_break_16(const char* p) {
+// Whether the text must stop at c: a line break, or markup to be shown as text.
+template <bool markup_as_text>
+bool stops_at(char c) {
+    return c == '\r' || c == '\n' || (markup_as_text && (c == '<' || c == '>' || c == '&'));
+}
+
+// The offset of the first byte among the 16 at p that the text stops at, or 16.
+template <bool markup_as_text>
+int first_stop_16(const char* p) {
 #ifdef __SSE2__
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    if constexpr (markup_as_text) {
+        hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    }
+    const int mask = _mm_movemask_epi8(hits);
     return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
 #else
     for (int i = 0; i < 16; ++i) {
-        if (p[i] == '\r' || p[i] == '\n') return i;
+        if (stops_at<markup_as_text>(p[i])) return i;
     }
     return 16;
 #endif
@@ -94,6 +132,7 @@ int first_break_16(const char* p) {
 
 }  // namespace
 
+template <bool markup_as_text>
 void page_builder::add_text_block(const char* p, const char* end) {
     if (skip_lf_ && p < end) {
         if (*p == '\n') ++p;
@@ -113,19 +152,27 @@ void page_builder::add_text_block(const char* p, const char* end) {
         // Copies sixteen bytes at a time while none is a break; the room above allows
         // for the bytes past a break that are copied but not kept.
         int k = 16;
-        while (end - p >= 16 && (k = first_break_16(p)) == 16) {
+        while (end - p >= 16 && (k = first_stop_16<markup_as_text>(p)) == 16) {
             std::memcpy(w, p, 16);
             p += 16;
             w += 16;
         }
         if (end - p < 16) {
-            while (p < end && *p != '\r' && *p != '\n')
+            while (p < end && !stops_at<markup_as_text>(*p))
                 *w++ = *p++;
             if (p == end) break;
         } else {
             std::memcpy(w, p, 16);
             p += k;
             w += k;
+        }
+        if (markup_as_text && *p != '\r' && *p != '\n') {
+            const char c = *p++;
+            const char* text = c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
+            const int n = c == '&' ? 5 : 4;
+            std::memcpy(w, text, size_t(n));
+            w += n;
+            continue;
         }
         std::memcpy(w, marker, sizeof marker);
         w += marker_size;

@@ -11,15 +11,24 @@ namespace norvale {
 enum class html_version { html401, xhtml10 };
 enum class break_kind { markers, preformatted };
 
-// Every text is code page 932 bytes, inserted into the page unchanged: nothing is
-// escaped, so markup in the text acts as markup.
+// How the text's own <, > and & reach the page: as markup, which a text written with
+// markup relies on, or as text (&lt;, &gt;, &amp;), which shows every character as written.
+enum class markup_handling { as_markup, as_text };
+
+// Every text is code page 932 bytes. The title goes into the page as it is; the lines
+// too, unless markup is as_text: their <, > and & are then shown as text. (These bytes are
+// never part of a double-byte character, so this is safe on code page 932.)
 struct document_options {
     html_version html_mode = html_version::html401;
     break_kind break_style = break_kind::markers;
+    markup_handling markup = markup_handling::as_markup;
     QByteArray title;
     std::array<QByteArray, 5> colors;  // background, text, link, visited link, active link
     QList<QByteArray> lines;           // without their line terminators
 };
+
+// text (code page 932) with its <, > and & written as &lt;, &gt; and &amp;.
+QByteArray markup_shown_as_text(QByteArrayView text);
 
 // The whole page; every line of it ends in CR LF.
 QByteArray build_document(const document_options& options);
@@ -39,6 +48,7 @@ public:
     void end();
 
 private:
+    template <bool markup_as_text>
     void add_text_block(const char* p, const char* end);
 
     const document_options& options_;

@@ -1,6 +1,7 @@
 #include "core/page_writer.h"
 
 #include "core/cp932.h"
+#include "core/detect_encoding.h"
 #include "core/safe_output.h"
 #include "core/transcode.h"
 #include "core/work_progress.h"
@@ -113,14 +114,35 @@ reading read_chunks(QFile& input, qsizetype size, work_progress* progress, OnChu
     }
 }
 
+// The encoding to read input in, judged from its start; input is left where it was.
+encoding_choice encoding_of(QFile& input) {
+    const qint64 at = input.pos();
+    const QByteArray start = input.read(encoding_sample_size);
+    const bool whole = input.atEnd();
+    input.seek(at);
+    return choose_encoding(start, whole);
+}
+
 // Hands on_text the code page 932 form of the rest of input: the bytes themselves for
-// cp932, else what a transcoder makes of them, a chunk at a time. Stopped
-// when the text turns out not to be UTF-8 after all, or when on_text returns false.
+// cp932, else what a transcoder makes of them, a chunk at a time. Stopped when a text
+// taken for UTF-8 on trust turns out not to be after all, or when on_text returns false.
+// unreadable learns whether some part of the text decodes to no character.
+// markup_as_text: a transcoder shows the text's own <, > and & as text (the references it
+// writes itself stay references); code page 932 bytes are handed on as they are.
 template <class OnText>
 reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work_progress* progress,
-                      OnText&& on_text) {
-    if (encoding == text_encoding::cp932) return read_chunks(input, size, progress, on_text);
-    transcoder decode(encoding);
+                      bool markup_as_text, bool& unreadable, OnText&& on_text) {
+    if (encoding == text_encoding::cp932) {
+        cp932_check check;
+        const reading r = read_chunks(input, size, progress, [&](QByteArrayView chunk) {
+            check.feed(chunk);
+            return on_text(chunk);
+        });
+        if (r == reading::done) check.finish();
+        unreadable = !check.clean();
+        return r;
+    }
+    transcoder decode(encoding, markup_as_text);
     QByteArray text, more_text;
     bool not_utf8 = false;
     const reading r = read_chunks(input, size, progress, [&](QByteArrayView chunk) {
@@ -132,9 +154,11 @@ reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work
         }
         return on_text(QByteArrayView(text)) && on_text(QByteArrayView(more_text));
     });
+    unreadable = decode.replaced();
     if (r != reading::done) return not_utf8 ? reading::stopped : r;
     text.resize(0);
     if (!decode.finish(text)) return reading::stopped;
+    unreadable = decode.replaced();
     on_text(QByteArrayView(text));
     return reading::done;
 }
@@ -144,12 +168,14 @@ struct first_line {
     reading how;
 };
 
-// The first line of input from just past its mark. An unknown encoding becomes cp932
-// when the line is not UTF-8.
-first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encoding,
-                         work_progress* progress) {
+// The first line of input from just past its mark, as the page's body would hold it. An
+// unknown encoding becomes cp932 when the line is not UTF-8.
+first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
+                         work_progress* progress, markup_handling markup = markup_handling::as_markup) {
+    const bool as_text = markup == markup_handling::as_text;
+    bool unreadable = false;
     for (;;) {
-        if (!input.seek(mark.length)) return {{}, reading::failed};
+        if (!input.seek(mark_length)) return {{}, reading::failed};
         first_line result{{}, reading::done};
         bool found = false;
         line_splitter splitter;
@@ -157,10 +183,11 @@ first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encodi
             if (!found) result.line = line.toByteArray();
             found = true;
         };
-        result.how = read_as_cp932(input, encoding, 64 * 1024, progress, [&](QByteArrayView text) {
-            splitter.feed(text, on_line);
-            return !found;
-        });
+        result.how = read_as_cp932(input, encoding, 64 * 1024, progress, as_text, unreadable,
+                                   [&](QByteArrayView text) {
+                                       splitter.feed(text, on_line);
+                                       return !found;
+                                   });
         if (result.how == reading::stopped && !found) {
             encoding = text_encoding::cp932;
             continue;
@@ -168,6 +195,9 @@ first_line first_line_of(QFile& input, encoding_mark mark, text_encoding& encodi
         if (result.how == reading::stopped) result.how = reading::done;  // the line was found
         if (result.how != reading::done) return result;
         if (!found) splitter.finish(on_line);
+        if (as_text && encoding == text_encoding::cp932) {
+            result.line = markup_shown_as_text(result.line);
+        }
         return result;
     }
 }
@@ -216,9 +246,9 @@ first_line_result read_first_line(const QString& input_path, work_progress* prog
     QFile input(input_path);
     if (auto error = open_input(input)) return {{}, error};
     try {
-        const encoding_mark mark = read_encoding_mark(input.peek(3));
-        text_encoding encoding = mark.encoding;
-        first_line first = first_line_of(input, mark, encoding, progress);
+        const encoding_choice choice = encoding_of(input);
+        text_encoding encoding = choice.encoding;
+        first_line first = first_line_of(input, choice.mark_length, encoding, progress);
         if (first.how != reading::done) return {{}, reading_error(input_path, first.how)};
         return {first.line, std::nullopt};
     } catch (const std::bad_alloc&) {
@@ -258,7 +288,8 @@ QByteArray trim_title_spaces(const QByteArray& line) {
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
-                                     const page_title& title, work_progress* progress) {
+                                     const page_title& title, work_progress* progress,
+                                     page_report* report, markup_handling markup) {
     QFile input(input_path);
     if (auto error = open_input(input)) return error;
 
@@ -275,27 +306,37 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     // Given up before the old file is touched: an abandoned page leaves no trace.
     const file_error cancelled = output.error(file_reason::cancelled);
     try {
-        const encoding_mark mark = read_encoding_mark(input.peek(3));
-        text_encoding encoding = mark.encoding;
-        // A text without a mark is taken for UTF-8 until a sequence says otherwise; then
+        const encoding_choice choice = encoding_of(input);
+        text_encoding encoding = choice.encoding;
+        bool unreadable = false;
+        // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
         // the page starts again with the text passed through.
         for (;;) {
             if (title.from_first_line) {
-                first_line first = first_line_of(input, mark, encoding, progress);
+                first_line first =
+                    first_line_of(input, choice.mark_length, encoding, progress, markup);
                 if (first.how == reading::cancelled) return cancelled;
                 if (first.how != reading::done) return reading_error(input_path, first.how);
                 options.title = title.trimmed ? trim_title_spaces(first.line) : first.line;
             }
-            if (!input.seek(mark.length)) return input_error(input_path, file_reason::read_failed);
+            if (!input.seek(choice.mark_length)) {
+                return input_error(input_path, file_reason::read_failed);
+            }
+            // A transcoder shows the markup as text itself; passed-through bytes, the page.
+            const bool as_text = markup == markup_handling::as_text;
+            options.markup = as_text && encoding == text_encoding::cp932
+                                 ? markup_handling::as_text
+                                 : markup_handling::as_markup;
             page_sink sink(output);
             page_builder builder(options, sink.buffer());
             builder.begin();
-            const reading r =
-                read_as_cp932(input, encoding, chunk_size, progress, [&](QByteArrayView text) {
-                    builder.add_text(text);
-                    sink.drain_if_full();
-                    return output.ok();  // the first failed write ends the work
-                });
+            const reading r = read_as_cp932(input, encoding, chunk_size, progress, as_text, unreadable,
+                                            [&](QByteArrayView text) {
+                                                builder.add_text(text);
+                                                sink.drain_if_full();
+                                                // the first failed write ends the work
+                                                return output.ok();
+                                            });
             if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::stopped) return reading_error(input_path, r);
@@ -306,6 +347,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             }
             builder.end();
             sink.drain();
+            if (report) *report = {encoding, unreadable};
             break;
         }
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 
 #include "core/file_error.h"
 #include "core/page_template.h"
+#include "core/transcode.h"
 #include "core/work_progress.h"
 
 #include <QByteArray>
@@ -58,19 +59,31 @@ struct page_title {
     bool trimmed = false;
 };
 
+// What write_page found in the text: the encoding it read it in (cp932: passed through),
+// and whether some part of it decoded to no character (kept as it was in code page 932,
+// or "&#65533;" in the others).
+struct page_report {
+    text_encoding encoding = text_encoding::cp932;
+    bool unreadable_part = false;
+};
+
 // Reads every line of the input, builds the page and puts it at output_path in one
 // piece: the old file there is replaced only once the new page is complete and on disk,
 // so a failure leaves it as it was. Input and output may be the same file. The first
 // failed write ends the reading.
-// A text with a UTF-8 or UTF-16 byte-order mark, or without one that is UTF-8 throughout,
-// is turned into code page 932; any other text passes through byte for byte.
+// A text is read in the encoding choose_encoding finds for it and turned into code page
+// 932; a code page 932 text passes through byte for byte.
+// markup says how the text's own <, > and & reach the page, in the body and in a title
+// from the first line; a typed title is taken as it is.
 // Empty on success. The colours are code page 932 bytes. progress, when given, follows
 // the bytes read and can stop the work before the page replaces the old file: the error
 // is then cancelled, and the old file is as it was.
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
-                                     const page_title& title, work_progress* progress = nullptr);
+                                     const page_title& title, work_progress* progress = nullptr,
+                                     page_report* report = nullptr,
+                                     markup_handling markup = markup_handling::as_markup);
 
 // Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
 // is still a line; a break at the very end starts no further line. Text may arrive in

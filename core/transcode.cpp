@@ -1,86 +1,26 @@
 #include "core/transcode.h"
 
 #include "core/cp932.h"
+#include "core/jis.h"
+#include "core/sequences.h"
 
 #include <QtEndian>
 #include <cstring>
-#include <system_error>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace norvale {
+
+using namespace sequences;
 
 namespace {
 
 constexpr int most_bytes_per_input_byte = 10;  // "&#65533;" for one bad byte, and slack
 
-// The length of the UTF-8 sequence that lead byte b starts, 0 for a byte that starts
-// none (a continuation byte, C0, C1, F5 and above).
-int sequence_length(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    return 0;
-}
-
-// The range the second byte of a sequence must lie in, which rules out overlong forms,
-// surrogates and code points past U+10FFFF.
-bool second_byte_fits(unsigned char lead, unsigned char b) {
-    switch (lead) {
-        case 0xE0:
-            return b >= 0xA0 && b <= 0xBF;
-        case 0xED:
-            return b >= 0x80 && b <= 0x9F;
-        case 0xF0:
-            return b >= 0x90 && b <= 0xBF;
-        case 0xF4:
-            return b >= 0x80 && b <= 0x8F;
-        default:
-            return b >= 0x80 && b <= 0xBF;
-    }
-}
-
-enum class utf8_step { character, incomplete, malformed };
-
-struct decoded {
-    utf8_step step;
-    int length;  // bytes taken: the whole character, or the malformed part to replace
-    char32_t c;
-};
-
-// Decodes the sequence at p. An incomplete one ran into end before it was whole; a
-// malformed one is replaced by one U+FFFD for its longest valid start.
-decoded decode_utf8(const unsigned char* p, const unsigned char* end) {
-    const int n = sequence_length(*p);
-    if (n == 0) return {utf8_step::malformed, 1, 0};
-    char32_t c = *p & (0xFF >> (n + 1));
-    for (int i = 1; i < n; ++i) {
-        if (p + i == end) return {utf8_step::incomplete, i, 0};
-        const unsigned char b = p[i];
-        const bool fits = i == 1 ? second_byte_fits(*p, b) : (b & 0xC0) == 0x80;
-        if (!fits) return {utf8_step::malformed, i, 0};
-        c = c << 6 | (b & 0x3F);
-    }
-    return {utf8_step::character, n, c};
-}
-
-bool all_ascii_16(const unsigned char* p) {
-#ifdef __SSE2__
-    return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0;
-#else
-    std::uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    return ((a | b) & 0x8080808080808080ull) == 0;
-#endif
-}
-
 }  // namespace
+
 
 encoding_mark read_encoding_mark(QByteArrayView start) {
     if (start.startsWith("\xEF\xBB\xBF")) return {text_encoding::utf8, 3};
@@ -89,9 +29,30 @@ encoding_mark read_encoding_mark(QByteArrayView start) {
     return {};
 }
 
-transcoder::transcoder(text_encoding encoding)
+transcoder::transcoder(text_encoding encoding, bool markup_as_text)
     : encoding_(encoding == text_encoding::unknown ? text_encoding::utf8 : encoding),
-      guessing_(encoding == text_encoding::unknown) {}
+      guessing_(encoding == text_encoding::unknown),
+      markup_as_text_(markup_as_text) {}
+
+char* transcoder::put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
+    const bool plain = end - p >= 16 && (markup_as_text_ ? plain_ascii_16(p) : all_ascii_16(p));
+    if (plain) {
+        std::memcpy(w, p, 16);
+        p += 16;
+        return w + 16;
+    }
+    const unsigned char b = *p++;
+    if (markup_as_text_ && is_markup(b)) return put_markup_as_text(w, b);
+    *w++ = char(b);
+    return w;
+}
+
+char* transcoder::put_character(char* w, char32_t c) {
+    if (markup_as_text_ && c < 0x80 && is_markup(static_cast<unsigned char>(c))) {
+        return put_markup_as_text(w, static_cast<unsigned char>(c));
+    }
+    return put_cp932_html(w, c);
+}
 
 bool transcoder::feed(QByteArrayView chunk, QByteArray& out) {
     if (failed_) return false;
@@ -100,8 +61,21 @@ bool transcoder::feed(QByteArrayView chunk, QByteArray& out) {
     out.resize(start + (chunk.size() + 8) * most_bytes_per_input_byte + 16);
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
     char* w = out.data() + start;
-    w = encoding_ == text_encoding::utf8 ? feed_utf8(p, p + chunk.size(), w)
-                                         : feed_utf16(p, p + chunk.size(), w);
+    switch (encoding_) {
+        case text_encoding::eucjp:
+            w = feed_euc(p, p + chunk.size(), w);
+            break;
+        case text_encoding::iso2022jp:
+            w = feed_iso2022(p, p + chunk.size(), w);
+            break;
+        case text_encoding::utf16le:
+        case text_encoding::utf16be:
+            w = feed_utf16(p, p + chunk.size(), w);
+            break;
+        default:
+            w = feed_utf8(p, p + chunk.size(), w);
+            break;
+    }
     out.resize(w - out.constData());
     return !failed_;
 }
@@ -118,7 +92,7 @@ bool transcoder::feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteAr
         ++cut;
     if ((static_cast<unsigned char>(chunk[cut]) & 0xC0) == 0x80) return feed(chunk, first);
 
-    transcoder rest(guessing_ ? text_encoding::unknown : encoding_);
+    transcoder rest(guessing_ ? text_encoding::unknown : encoding_, markup_as_text_);
     bool rest_fits = true;
     // What the helper throws (bad_alloc) is thrown here, once both halves are done: an
     // exception that leaves a thread ends the program.
@@ -153,12 +127,14 @@ bool transcoder::feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteAr
         }
         pending_size_ = 0;
         first += "&#65533;";
+        replaced_ = true;
     }
     if (!rest_fits) {
         failed_ = true;
         return false;
     }
     saw_multibyte_ = saw_multibyte_ || rest.saw_multibyte_;
+    replaced_ = replaced_ || rest.replaced_;
     std::memcpy(pending_, rest.pending_, sizeof pending_);
     pending_size_ = rest.pending_size_;
     return true;
@@ -169,13 +145,13 @@ char* transcoder::feed_utf8(const unsigned char* p, const unsigned char* end, ch
     while (pending_size_ > 0 && p < end) {
         pending_[pending_size_++] = *p++;
         const decoded d = decode_utf8(pending_, pending_ + pending_size_);
-        if (d.step == utf8_step::incomplete) continue;
-        if (d.step == utf8_step::malformed && guessing_) {
+        if (d.step == status::incomplete) continue;
+        if (d.step == status::malformed && guessing_) {
             failed_ = true;
             return w;
         }
-        if (d.step == utf8_step::character) saw_multibyte_ = true;
-        w = put_cp932_html(w, d.step == utf8_step::character ? d.c : 0xFFFD);
+        if (d.step == status::character) saw_multibyte_ = true;
+        w = d.step == status::character ? put_cp932_html(w, d.c) : replacement(w);
         // Bytes past the character (or past the malformed part) are read again.
         p -= pending_size_ - d.length;
         pending_size_ = 0;
@@ -209,31 +185,25 @@ char* transcoder::feed_utf8(const unsigned char* p, const unsigned char* end, ch
             }
         }
         if (*p < 0x80) {
-            if (end - p >= 16 && all_ascii_16(p)) {
-                std::memcpy(w, p, 16);
-                p += 16;
-                w += 16;
-            } else {
-                *w++ = char(*p++);
-            }
+            w = put_ascii(p, end, w);
             continue;
         }
         const decoded d = decode_utf8(p, end);
         switch (d.step) {
-            case utf8_step::character:
+            case status::character:
                 multibyte = true;
                 w = put_cp932_html(w, d.c);
                 break;
-            case utf8_step::incomplete:
+            case status::incomplete:
                 std::memcpy(pending_, p, size_t(d.length));
                 pending_size_ = d.length;
                 break;
-            case utf8_step::malformed:
+            case status::malformed:
                 if (guessing_) {
                     failed_ = true;
                     return w;
                 }
-                w = put_cp932_html(w, 0xFFFD);
+                w = replacement(w);
                 break;
         }
         p += d.length;
@@ -264,13 +234,137 @@ char* transcoder::feed_utf16(const unsigned char* p, const unsigned char* end, c
                 w = put_cp932_html(w, QChar::surrogateToUcs4(high, unit));
                 continue;
             }
-            w = put_cp932_html(w, 0xFFFD);
+            w = replacement(w);
         }
         if (QChar::isHighSurrogate(unit)) {
             high_surrogate_ = unit;
+        } else if (QChar::isLowSurrogate(unit)) {
+            w = replacement(w);
         } else {
-            w = put_cp932_html(w, unit);  // a lone low surrogate comes out as U+FFFD
+            w = put_character(w, unit);
         }
+    }
+    return w;
+}
+
+char* transcoder::replacement(char* w) {
+    replaced_ = true;
+    return put_cp932_html(w, 0xFFFD);
+}
+
+char* transcoder::feed_euc(const unsigned char* p, const unsigned char* end, char* w) {
+    while (pending_size_ > 0 && p < end) {
+        pending_[pending_size_++] = *p++;
+        const decoded d = decode_euc(pending_, pending_ + pending_size_);
+        if (d.step == status::incomplete) continue;
+        w = d.step == status::character ? put_cp932_html(w, d.c) : replacement(w);
+        p -= pending_size_ - d.length;
+        pending_size_ = 0;
+    }
+    while (p < end) {
+        if (*p < 0x80) {
+            w = put_ascii(p, end, w);
+            continue;
+        }
+        const decoded d = decode_euc(p, end);
+        if (d.step == status::incomplete) {
+            std::memcpy(pending_, p, size_t(d.length));
+            pending_size_ = d.length;
+        } else {
+            w = d.step == status::character ? put_cp932_html(w, d.c) : replacement(w);
+        }
+        p += d.length;
+    }
+    return w;
+}
+
+int transcoder::iso2022_step(const unsigned char* p, const unsigned char* end, char*& w) {
+    const unsigned char b = *p;
+    if (b == 0x1B) {
+        // The escape sequences that choose a set: ESC ( B, ESC ( J, ESC ( I, ESC $ @,
+        // ESC $ B, ESC $ ( D (and ESC $ ( B, which some write for ESC $ B).
+        if (end - p < 3) return 0;
+        const unsigned char a = p[1], c = p[2];
+        if (a == '(' && (c == 'B' || c == 'J' || c == 'I')) {
+            jis_set_ = c == 'B' ? jis_set::ascii : c == 'J' ? jis_set::roman : jis_set::katakana;
+            return 3;
+        }
+        if (a == '$' && (c == '@' || c == 'B')) {
+            jis_set_ = jis_set::x0208;
+            return 3;
+        }
+        if (a == '$' && c == '(') {
+            if (end - p < 4) return 0;
+            if (p[3] == 'D' || p[3] == 'B') {
+                jis_set_ = p[3] == 'D' ? jis_set::x0212 : jis_set::x0208;
+                return 4;
+            }
+        }
+        w = replacement(w);
+        return 1;
+    }
+    if (b == 0x0E || b == 0x0F) {
+        shifted_out_ = b == 0x0E;
+        return 1;
+    }
+    // Line breaks stand for themselves whatever the set.
+    if (b == '\r' || b == '\n') {
+        *w++ = char(b);
+        return 1;
+    }
+    if (b >= 0x80) {
+        w = replacement(w);
+        return 1;
+    }
+    const bool printable = b >= 0x21 && b <= 0x7E;
+    if (shifted_out_ || jis_set_ == jis_set::katakana) {
+        w = printable && b <= 0x5F ? put_cp932_html(w, 0xFF61 + (b - 0x21)) : replacement(w);
+        return 1;
+    }
+    if (jis_set_ == jis_set::x0208 || jis_set_ == jis_set::x0212) {
+        if (!printable) {
+            *w++ = char(b);  // a space or control byte between the pairs
+            return 1;
+        }
+        if (end - p < 2) return 0;
+        if (p[1] < 0x21 || p[1] > 0x7E) {
+            w = replacement(w);
+            return 1;
+        }
+        const char16_t c = jis_set_ == jis_set::x0208 ? jis0208_char(b - 0x20, p[1] - 0x20)
+                                                      : jis0212_char(b - 0x20, p[1] - 0x20);
+        w = c != 0 ? put_cp932_html(w, c) : replacement(w);
+        return 2;
+    }
+    if (jis_set_ == jis_set::roman && (b == 0x5C || b == 0x7E)) {
+        w = put_cp932_html(w, b == 0x5C ? 0x00A5 : 0x203E);  // yen sign, overline
+        return 1;
+    }
+    w = put_character(w, b);
+    return 1;
+}
+
+char* transcoder::feed_iso2022(const unsigned char* p, const unsigned char* end, char* w) {
+    // A sequence the last chunk cut: made whole from this chunk's first bytes. What a step
+    // leaves of the held bytes is read again, as from the text.
+    while (pending_size_ > 0) {
+        const int n = iso2022_step(pending_, pending_ + pending_size_, w);
+        if (n == 0) {
+            if (p == end) return w;
+            pending_[pending_size_++] = *p++;
+            continue;
+        }
+        std::memmove(pending_, pending_ + n, size_t(pending_size_ - n));
+        pending_size_ -= n;
+    }
+    while (p < end) {
+        const int n = iso2022_step(p, end, w);
+        if (n == 0) {
+            std::memcpy(pending_, p, size_t(end - p));
+            pending_size_ = int(end - p);
+            break;
+        }
+        p += n;
     }
     return w;
 }
@@ -283,9 +377,48 @@ bool transcoder::finish(QByteArray& out) {
     if (guessing_ && !saw_multibyte_ && cut > 0) return false;
     for (int i = 0; i < cut; ++i)
         out += "&#65533;";
+    if (cut > 0) replaced_ = true;
     pending_size_ = 0;
     high_surrogate_ = 0;
     return true;
+}
+
+void cp932_check::feed(QByteArrayView chunk) {
+    if (chunk.isEmpty()) return;
+    const std::uint16_t* const chars = cp932_char_table();
+    const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
+    const auto* const end = p + chunk.size();
+    bool clean = clean_;
+    if (lead_ >= 0) {
+        clean = clean && chars[lead_ << 8 | *p] != 0;
+        lead_ = -1;
+        ++p;
+    }
+    while (p < end) {
+        if (end - p >= 16 && all_ascii_16(p)) {
+            p += 16;
+            continue;
+        }
+        const unsigned char b = *p++;
+        if (!is_cp932_lead_byte(b)) continue;  // every single byte is a character
+        if (p == end) {
+            lead_ = b;
+            break;
+        }
+        // A lead byte with a trail byte that makes no code: the trail byte, when it is
+        // ASCII, is a character of its own, so reading on from it stays in step.
+        if (chars[b << 8 | *p] == 0) {
+            clean = false;
+            if (*p < 0x80) continue;
+        }
+        ++p;
+    }
+    clean_ = clean;
+}
+
+void cp932_check::finish() {
+    if (lead_ >= 0) clean_ = false;
+    lead_ = -1;
 }
 
 }  // namespace norvale

@@ -1,5 +1,5 @@
-// Texts saved as UTF-8 or UTF-16, turned into code page 932 for the page. Code page 932
-// texts pass through byte for byte and never come here.
+// Texts saved as UTF-8, UTF-16, EUC-JP or ISO-2022-JP, turned into code page 932 for the
+// page. Code page 932 texts pass through byte for byte and never come here.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +13,8 @@ enum class text_encoding {
     utf16le,  // FF FE
     utf16be,  // FE FF
     cp932,    // passes through unchanged
+    eucjp,
+    iso2022jp,
 };
 
 // The encoding a byte-order mark at the start of text names, and the mark's length; an
@@ -28,10 +30,11 @@ encoding_mark read_encoding_mark(QByteArrayView start);
 // For an unknown encoding, feed() and finish() return false as soon as the text is not
 // UTF-8 with at least one complete multi-byte character: it is then to be passed
 // through as code page 932 from its start. Known encodings never fail: a malformed
-// sequence becomes "&#65533;".
+// sequence (or a code its character set lacks) becomes "&#65533;", and replaced() says so.
+// With markup_as_text, the text's own <, > and & come out as &lt;, &gt; and &amp;.
 class transcoder {
 public:
-    explicit transcoder(text_encoding encoding);
+    explicit transcoder(text_encoding encoding, bool markup_as_text = false);
 
     // Appends the code page 932 form of chunk to out.
     bool feed(QByteArrayView chunk, QByteArray& out);
@@ -40,17 +43,48 @@ public:
     bool feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteArray& second);
     bool finish(QByteArray& out);
 
+    // Whether some part of the text could not be read and became "&#65533;".
+    bool replaced() const { return replaced_; }
+
 private:
     char* feed_utf8(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_utf16(const unsigned char* p, const unsigned char* end, char* w);
+    char* feed_euc(const unsigned char* p, const unsigned char* end, char* w);
+    char* feed_iso2022(const unsigned char* p, const unsigned char* end, char* w);
+    // Reads one character or escape sequence of ISO-2022-JP at p; 0 when it runs into end.
+    int iso2022_step(const unsigned char* p, const unsigned char* end, char*& w);
+    char* replacement(char* w);
+    // Copies the ASCII at p, sixteen bytes at once where it can, and moves p past it.
+    char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w);
+    char* put_character(char* w, char32_t c);
 
     text_encoding encoding_;
     bool guessing_;
+    bool markup_as_text_;
     bool failed_ = false;
     bool saw_multibyte_ = false;
     unsigned char pending_[4] = {};  // the start of a character the last chunk cut
     int pending_size_ = 0;
     char16_t high_surrogate_ = 0;  // UTF-16: waiting for its low half
+    bool replaced_ = false;
+    // ISO-2022-JP: the character set the last escape sequence chose.
+    enum class jis_set { ascii, roman, katakana, x0208, x0212 } jis_set_ = jis_set::ascii;
+    bool shifted_out_ = false;  // ISO-2022-JP: SO chose katakana until SI
+};
+
+// Follows code page 932 text as it passes through, in chunks split anywhere, for bytes
+// that decode to no character: a lead byte without a fitting trail byte, or a code the
+// code page leaves empty.
+class cp932_check {
+public:
+    void feed(QByteArrayView chunk);
+    // Ends the text: a lead byte at the very end has no trail.
+    void finish();
+    bool clean() const { return clean_; }
+
+private:
+    int lead_ = -1;  // the last chunk ended in this lead byte
+    bool clean_ = true;
 };
 
 }  // namespace norvale

@@ -18,7 +18,7 @@ class fake_window : public main_window_view {
 public:
     QString texts[3];
     QString colors[color_box_count] = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
-    bool first_line = false, trim = false, markers = true, html401 = true;
+    bool first_line = false, trim = false, markers = true, html401 = true, as_text = false;
     QString folder;
 
     QString text(text_box box) const override { return texts[int(box)]; }
@@ -36,6 +36,8 @@ public:
     bool break_markers_selected() const override { return markers; }
     void select_break_markers(bool m) override { markers = m; }
     bool html401_selected() const override { return html401; }
+    bool markup_as_text() const override { return as_text; }
+    void set_markup_as_text(bool a) override { as_text = a; }
     void select_html401(bool h) override { html401 = h; }
     void set_break_marker_caption(const QString&) override {}
     QString dialog_initial_folder() const override { return folder; }
@@ -59,7 +61,7 @@ public:
         // The title is page source: what counts is the page it gives.
         return encode_cp932_html(texts[0]) == encode_cp932_html(o.texts[0]) &&
                first_line == o.first_line && trim == o.trim && markers == o.markers &&
-               html401 == o.html401;
+               html401 == o.html401 && as_text == o.as_text;
     }
 };
 

@@ -17,12 +17,17 @@ namespace norvale {
 
 namespace {
 
-const QString labels[10] = {
+// The ten records of the first version, and after them whether <, > and & are shown as
+// text (0: as markup). A file of ten records reads as markup.
+constexpr int record_count = 11;
+
+const QString labels[record_count] = {
     QStringLiteral("改行モード:"),       QStringLiteral("タイトルモード:"),
     QStringLiteral("前回使用タイトル:"), QStringLiteral("背景色:"),
     QStringLiteral("テキスト色:"),       QStringLiteral("リンク色:"),
     QStringLiteral("既読リンク色:"),     QStringLiteral("アクティブリンク色:"),
     QStringLiteral("HTMLモード:"),       QStringLiteral("前回使用テキストファイル所在パス:"),
+    QStringLiteral("記号表示モード:"),
 };
 
 // A settings file is a few hundred bytes; a title box holds at most 32767 characters.
@@ -85,6 +90,9 @@ void restore_record(main_window_view& w, int n, const QString& record,
         case 10:
             w.set_dialog_initial_folder(to_last.isEmpty() ? program_folder : to_last);
             break;
+        case 11:
+            if (value(1) == u"0" || value(1) == u"1") w.set_markup_as_text(value(1) == u"1");
+            break;
         default:
             break;
     }
@@ -129,7 +137,7 @@ QByteArray settings_text(const main_window_view& w) {
     // one sends the dialog to the program's folder instead.
     // A line break in a value would end its record early and shift every record after it.
     if (!fits_cp932(folder) || one_line(folder) != folder) folder.clear();
-    const QString values[10] = {
+    const QString values[record_count] = {
         w.break_markers_selected() ? QStringLiteral("0") : QStringLiteral("1"),
         title_mode(w),
         one_line(w.text(text_box::title)),
@@ -140,9 +148,10 @@ QByteArray settings_text(const main_window_view& w) {
         w.color_text(4),
         w.html401_selected() ? QStringLiteral("0") : QStringLiteral("1"),
         folder,
+        w.markup_as_text() ? QStringLiteral("1") : QStringLiteral("0"),
     };
     QByteArray text;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < record_count; ++i) {
         // The title is HTML source: a reference for a character the code page lacks
         // gives the same page after a restart.
         text += encode_cp932_html(labels[i] + values[i] + u';') + "\r\n";
@@ -168,7 +177,7 @@ void read_settings(main_window_view& w, const QString& path, const QString& prog
     QList<QByteArray> records;
     line_splitter splitter;
     auto on_line = [&](QByteArrayView line) {
-        if (records.size() < 10) records.append(line.toByteArray());
+        if (records.size() < record_count) records.append(line.toByteArray());
     };
     splitter.feed(bytes, on_line);
     splitter.finish(on_line);

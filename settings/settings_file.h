@@ -1,4 +1,4 @@
-// The settings file beside the executable: ten records of "label:value;" in code page
+// The settings file beside the executable: eleven records of "label:value;" in code page
 // 932, one a line.
 #pragma once
 

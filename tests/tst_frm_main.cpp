@@ -59,7 +59,7 @@ void tst_frm_main::cleanup() {
 
 void tst_frm_main::window_design() {
     QCOMPARE(w()->windowTitle(), QStringLiteral("TEXT→HTMLの変換をしてみます"));
-    QCOMPARE(w()->size(), QSize(312, 422));
+    QCOMPARE(w()->size(), QSize(312, 446));
     QCOMPARE(w()->minimumSize(), w()->maximumSize());
     QVERIFY(!(w()->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(w()->windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -118,6 +118,7 @@ void tst_frm_main::controls_at_design_values_data() {
     row("chk_htmlmode(0)", "Frame2", "HTML 4.01", {1920, 120, 1335, 255}, true, true);
     row("Label1(5)", "Frame2", "HTMLタイプ", {120, 240, 1935, 255});
     row("Label2", "frm_main", "Ver. 1.1", {4200, 6120, 495, 255});
+    row("chk_markup", "frm_main", "<、>、&& を文字として表示する", {120, 6240, 3975, 255});
 }
 
 void tst_frm_main::controls_at_design_values() {
@@ -161,7 +162,7 @@ void tst_frm_main::tab_order_follows_the_screen() {
         "chk_title(0)",    "txt_title",       "chk_title(1)", "txt_color(0)", "txt_color(1)",
         "txt_color(2)",    "txt_color(3)",    "txt_color(4)", "chk_br(0)",    "chk_br(1)",
         "chk_htmlmode(0)", "chk_htmlmode(1)", "txt_text",     "cmd_text",     "txt_output",
-        "cmd_exec",        "cmd_exit"};
+        "cmd_exec",        "cmd_exit",        "chk_markup"};
     QStringList order;
     QWidget* start = child(w(), "chk_title(0)");
     QWidget* next = start;

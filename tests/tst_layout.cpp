@@ -94,7 +94,7 @@ void tst_layout::cleanup() {
 void tst_layout::positions_follow_the_dpi() {
     const double scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
     qInfo("logical dpi %.0f", scale * 96);
-    QCOMPARE(window_->size(), QSize(qRound(312 * scale), qRound(422 * scale)));
+    QCOMPARE(window_->size(), QSize(qRound(312 * scale), qRound(446 * scale)));
     // At 96 dpi exactly a fifteenth of the twips.
     if (scale == 1.0)
         QCOMPARE(child(window_.get(), "cmd_exec")->geometry(), QRect(32, 376, 113, 33));
@@ -146,6 +146,7 @@ void tst_layout::captions_fit_data() {
                              "chk_br(1)",
                              "chk_htmlmode(0)",
                              "chk_htmlmode(1)",
+                             "chk_markup",
                              "Label2"}) {
         QTest::newRow(name) << QString(name);
     }
@@ -210,7 +211,7 @@ void tst_layout::version_label_reads_well() {
 
 void tst_layout::option_buttons_are_not_cut() {
     for (const char* name : {"chk_br(0)", "chk_br(1)", "chk_htmlmode(0)", "chk_htmlmode(1)",
-                             "chk_title(0)", "chk_title(1)"}) {
+                             "chk_title(0)", "chk_title(1)", "chk_markup"}) {
         auto* c = child<QAbstractButton>(window_.get(), name);
         const int indicator = c->style()->pixelMetric(
             qobject_cast<QRadioButton*>(c) ? QStyle::PM_ExclusiveIndicatorHeight

@@ -4,6 +4,7 @@
 #include "core/transcode.h"
 #include "core/work_progress.h"
 #include "file_size_limit.h"
+#include "text_bytes.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -56,14 +57,6 @@ QList<QByteArray> split_all(const QByteArray& text) {
     return lines;
 }
 
-QByteArray utf16(const QString& text, bool big_endian) {
-    QByteArray out;
-    for (QChar c : text) {
-        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        out.append(big_endian ? hi : lo).append(big_endian ? lo : hi);
-    }
-    return out;
-}
 const QByteArray bom8 = "\xEF\xBB\xBF";
 const QByteArray bom16le = "\xFF\xFE";
 const QByteArray bom16be = "\xFE\xFF";
@@ -637,8 +630,18 @@ void tst_page_writer::texts_in_other_encodings_data() {
         << a8 + "\r\n" + a << a8 << a8 + "<br>\r\n" + a + "<br>\r\n";
     QTest::newRow("cut character alone") << QByteArray("abc\xE3\x81") << QByteArray("abc\xE3\x81")
                                          << QByteArray("abc\xE3\x81<br>\r\n");
-    QTest::newRow("euc-jp") << QByteArray("\xA4\xA2") << QByteArray("\xA4\xA2")
-                            << QByteArray("\xA4\xA2<br>\r\n");
+    QTest::newRow("euc-jp") << QByteArray("\xA4\xA2\r\nb") << a << a + "<br>\r\nb<br>\r\n";
+    // あいうえおか, ｱ and 丂, which code page 932 lacks.
+    const QByteArray kana = "\xA4\xA2\xA4\xA4\xA4\xA6\xA4\xA8\xA4\xAA\xA4\xAB";
+    const QByteArray kana932 = "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9";
+    QTest::newRow("euc-jp half-width katakana and supplementary kanji")
+        << kana + "\x8E\xB1\x8F\xB0\xA1" << kana932 + "\xB1&#19970;"
+        << kana932 + "\xB1&#19970;<br>\r\n";
+    QTest::newRow("iso-2022-jp")
+        << QByteArray("\x1B$B$\"\x1B(B\r\n\x1B(J\\\x1B(I1\x1B(B") << a
+        << a + "<br>\r\n&#165;\xB1<br>\r\n";
+    QTest::newRow("utf-16le without mark") << utf16("あ\r\nb", false) << a << a + "<br>\r\nb<br>\r\n";
+    QTest::newRow("utf-16be without mark") << utf16("あ\r\nb", true) << a << a + "<br>\r\nb<br>\r\n";
     QTest::newRow("ascii") << QByteArray("abc") << QByteArray("abc") << QByteArray("abc<br>\r\n");
 }
 
@@ -735,6 +738,14 @@ void tst_page_writer::transcoding_split_anywhere_gives_the_same_bytes_data() {
     QTest::newRow("utf-8") << text_encoding::unknown << sample.toUtf8() << expected;
     QTest::newRow("utf-16le") << text_encoding::utf16le << utf16(sample, false) << expected;
     QTest::newRow("utf-16be") << text_encoding::utf16be << utf16(sample, true) << expected;
+    // ～ and 😀 are not in JIS; 〜 (A1 C1) is, and the code page has it only as a reference.
+    QTest::newRow("euc-jp")
+        << text_encoding::eucjp << QByteArray("a\x8F\xA2\xB7\r\n\xA4\xA2\x8E\xB1\n\xA1\xC1\xFF")
+        << QByteArray("a\x81\x60\r\n\x82\xA0\xB1\n&#12316;&#65533;");
+    QTest::newRow("iso-2022-jp")
+        << text_encoding::iso2022jp
+        << QByteArray("a\x1B$B$\"\x1B(I1\x1B$(D\"7\x1B(J\\\x1B(B\r\n\x1B$@!A\x1B(Bz")
+        << QByteArray("a\x82\xA0\xB1\x81\x60&#165;\r\n&#12316;z");
 }
 
 void tst_page_writer::transcoding_split_anywhere_gives_the_same_bytes() {

@@ -36,7 +36,8 @@ const QStringList design_records = {"改行モード:0;",        "タイトル�
                                     "前回使用タイトル:;",   "背景色:CCCC99;",
                                     "テキスト色:330033;",   "リンク色:003333;",
                                     "既読リンク色:336666;", "アクティブリンク色:99FFFF;",
-                                    "HTMLモード:0;",        "前回使用テキストファイル所在パス:;"};
+                                    "HTMLモード:0;",        "前回使用テキストファイル所在パス:;",
+                                    "記号表示モード:0;"};
 
 QStringList with_record(int n, const QString& record) {
     QStringList r = design_records;
@@ -193,6 +194,7 @@ QVariantMap tst_settings::state(frm_main* w) {
     s["title enabled"] = w->is_title_box_enabled();
     s["html401"] = w->html401_selected();
     s["folder"] = w->dialog_initial_folder();
+    s["markup as text"] = w->markup_as_text();
     for (int i = 0; i < 5; ++i) {
         s[QString("color %1").arg(i)] = w->color_text(i);
         QWidget* label = child(w, QString("lbl_color(%1)").arg(i));
@@ -223,10 +225,12 @@ void tst_settings::changed_values_survive_a_restart() {
     for (int i = 0; i < 5; ++i)
         w->set_color_text(i, codes[i]);
     w->set_text(text_box::input, dir_->filePath("a, b/memo.txt"));
+    w->set_markup_as_text(true);
     QVERIFY(!write_settings(*w, ini()));
 
     // Stored as the page would show it, and shown as typed again.
     QVERIFY(read_file(ini()).contains(":\x91\xE8\x96\xBC, \"quoted\", &#233;;\r\n"));
+    QVERIFY(read_file(ini()).endsWith(encode_cp932_html("記号表示モード:1;") + "\r\n"));
     frm_main* again = start();
     QVariantMap expected = state(w);
     expected["folder"] = dir_->filePath("a, b/");
@@ -238,10 +242,10 @@ void tst_settings::folder_the_code_page_cannot_spell_is_stored_empty() {
     frm_main* w = start();
     w->set_text(text_box::input, "/home/José/memo.txt");
     const QByteArray text = settings_text(*w);
-    QVERIFY(text.endsWith(encode_cp932_html("前回使用テキストファイル所在パス:;") + "\r\n"));
+    QVERIFY(text.contains("\r\n" + encode_cp932_html("前回使用テキストファイル所在パス:;") + "\r\n"));
     w->set_text(text_box::input, "/home/文書/memo.txt");
-    QVERIFY(settings_text(*w).endsWith(
-        encode_cp932_html("前回使用テキストファイル所在パス:/home/文書/;") + "\r\n"));
+    QVERIFY(settings_text(*w).contains(
+        "\r\n" + encode_cp932_html("前回使用テキストファイル所在パス:/home/文書/;") + "\r\n"));
 }
 
 void tst_settings::line_breaks_never_shift_the_records_data() {
@@ -267,8 +271,8 @@ void tst_settings::line_breaks_never_shift_the_records() {
     w->set_text(text_box::input, folder + "memo.txt");
     QVERIFY(!write_settings(*w, ini()));
     const QByteArray text = read_file(ini());
-    QCOMPARE(text.count('\r'), 10);
-    QCOMPARE(text.count('\n'), 10);
+    QCOMPARE(text.count('\r'), 11);
+    QCOMPARE(text.count('\n'), 11);
     QVariantMap expected = state(w);
     expected["title"] = restored_title;
     expected["folder"] = restored_folder;
@@ -349,7 +353,12 @@ void tst_settings::records_restore_data() {
     QTest::newRow("unknown html mode") << with_record(9, "HTMLモード:2;") << QVariantMap{};
     QTest::newRow("folder") << with_record(10, "前回使用テキストファイル所在パス:/d, e/;")
                             << QVariantMap{{"folder", "/d, e/"}};
-    QTest::newRow("records past ten are ignored")
+    QTest::newRow("markup shown as text") << with_record(11, "記号表示モード:1;")
+                                          << QVariantMap{{"markup as text", true}};
+    QTest::newRow("unknown markup mode") << with_record(11, "記号表示モード:2;") << QVariantMap{};
+    QTest::newRow("ten records, as the first version wrote them")
+        << design_records.first(10) << QVariantMap{};
+    QTest::newRow("records past eleven are ignored")
         << design_records + QStringList{"改行モード:1;", "HTMLモード:1;"} << QVariantMap{};
     QTest::newRow("fewer than ten records")
         << QStringList{"改行モード:1;", "タイトルモード:1;"}

@@ -81,7 +81,8 @@ frm_main::frm_main() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(twips(4680), twips(6330));
+    // One row more than the first version's window, for the markup check box at the foot.
+    setFixedSize(twips(4680), twips(6690));
     setFont(proportional_font(9));
 
     CommonDialog1.title = QStringLiteral("HTMLにしたいテキストファイルを選んでね");
@@ -204,6 +205,11 @@ void frm_main::create_controls() {
         place<QRadioButton>(Frame2, indexed("chk_htmlmode", 0), twips_rect(1920, 120, 1335, 255));
     chk_htmlmode[0]->setText(QStringLiteral("HTML 4.01"));
     chk_htmlmode[0]->setChecked(true);
+    // Below the buttons, where the window grew by a row: the other controls stay as they were.
+    chk_markup = place<QCheckBox>(this, QStringLiteral("chk_markup"), twips_rect(120, 6240, 3975, 255));
+    // "&&": a single ampersand would make the next character a mnemonic.
+    chk_markup->setText(QStringLiteral("<、>、&& を文字として表示する"));
+
     // A larger system font draws a larger indicator than the design's height holds: the
     // button grows about its middle, inside its group, so that no part of the circle is cut.
     for (QRadioButton* option : {chk_br[0], chk_br[1], chk_htmlmode[0], chk_htmlmode[1]}) {
@@ -220,7 +226,8 @@ void frm_main::create_controls() {
     const QList<QWidget*> tab_order = {
         chk_title[0], txt_title,       chk_title[1],    txt_color[0], txt_color[1], txt_color[2],
         txt_color[3], txt_color[4],    chk_br[0],       chk_br[1],    chk_htmlmode[0],
-        chk_htmlmode[1], txt_text,     cmd_text,        txt_output,   cmd_exec,     cmd_exit};
+        chk_htmlmode[1], txt_text,     cmd_text,        txt_output,   cmd_exec,     cmd_exit,
+        chk_markup};
     for (qsizetype i = 1; i < tab_order.size(); ++i)
         setTabOrder(tab_order[i - 1], tab_order[i]);
 }
@@ -440,6 +447,12 @@ void frm_main::select_html401(bool html401) {
 }
 void frm_main::set_break_marker_caption(const QString& caption) {
     chk_br[0]->setText(caption);
+}
+bool frm_main::markup_as_text() const {
+    return chk_markup->isChecked();
+}
+void frm_main::set_markup_as_text(bool as_text) {
+    chk_markup->setChecked(as_text);
 }
 
 QString frm_main::dialog_initial_folder() const {

@@ -53,6 +53,8 @@ public:
     bool html401_selected() const override;
     void select_html401(bool html401) override;
     void set_break_marker_caption(const QString& caption) override;
+    bool markup_as_text() const override;
+    void set_markup_as_text(bool as_text) override;
     QString dialog_initial_folder() const override;
     void set_dialog_initial_folder(const QString& folder) override;
     std::optional<file_error> run_in_background(const QString& input_path,
@@ -109,6 +111,7 @@ private:
     option_group* Frame2 = nullptr;
     std::array<QRadioButton*, 2> chk_br{};
     std::array<QRadioButton*, 2> chk_htmlmode{};
+    QCheckBox* chk_markup = nullptr;
     open_file_dialog CommonDialog1;
 
     // Set while work runs in the background: asks it to stop.

@@ -128,7 +128,7 @@ def main():
     # Every Tab stop in screen order, and back. The trim check is off: no stop.
     stops = ["タイトル", "背景色", "テキスト色", "リンク色", "既読リンク色", "アクティブリンク色",
              "<br>", "HTML 4.01", "読み込みファイル", "参照...", "書き出しファイル",
-             "変換を開始します", "終了します", "一行目を使う"]
+             "変換を開始します", "終了します", "<、>、& を文字として表示する", "一行目を使う"]
     for stop in stops:
         told_after(["Tab"], stop)
     for stop in reversed(stops[:-1]):

@@ -1,0 +1,317 @@
+#include "core/detect_encoding.h"
+
+#include "core/cp932.h"
+#include "core/sequences.h"
+
+#include <algorithm>
+
+namespace norvale {
+
+using namespace sequences;
+
+namespace {
+
+using byte = unsigned char;
+
+bool is_ascii_letter(byte b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+bool is_ascii_alnum(byte b) {
+    return is_ascii_letter(b) || (b >= '0' && b <= '9');
+}
+
+// UTF-16 without a mark. NUL bytes, which texts in the other encodings never hold, stand
+// on one side of the pairs; the line breaks (0A 00 or 00 0A) tell which, else the side
+// with more of them. A whole text of odd length is none. The reading must then be clean: no NUL character, no noncharacter,
+// no lone surrogate.
+text_encoding utf16_by_zeros(QByteArrayView start, bool whole_text) {
+    constexpr qsizetype window = 4096;
+    if (whole_text && start.size() % 2 != 0) return text_encoding::cp932;
+    const qsizetype n = std::min(start.size(), window) & ~qsizetype(1);
+    const auto* p = reinterpret_cast<const byte*>(start.data());
+    qsizetype zeros[2] = {0, 0}, breaks[2] = {0, 0};  // [0]: little-endian side
+    for (qsizetype i = 0; i < n; i += 2) {
+        const bool is_break_le = p[i + 1] == 0 && (p[i] == '\n' || p[i] == '\r');
+        const bool is_break_be = p[i] == 0 && (p[i + 1] == '\n' || p[i + 1] == '\r');
+        zeros[0] += p[i + 1] == 0;
+        zeros[1] += p[i] == 0;
+        breaks[0] += is_break_le;
+        breaks[1] += is_break_be;
+    }
+    if (zeros[0] + zeros[1] == 0) return text_encoding::cp932;
+    int side;
+    if (breaks[0] != breaks[1]) {
+        side = breaks[0] > breaks[1] ? 0 : 1;
+    } else if (zeros[0] > 2 * zeros[1]) {
+        side = 0;
+    } else if (zeros[1] > 2 * zeros[0]) {
+        side = 1;
+    } else {
+        return text_encoding::cp932;
+    }
+    bool high_waiting = false;
+    for (qsizetype i = 0; i < n; i += 2) {
+        const char16_t unit = side == 0 ? char16_t(p[i + 1] << 8 | p[i]) : char16_t(p[i] << 8 | p[i + 1]);
+        if (unit == 0 || unit == 0xFFFE || unit == 0xFFFF) return text_encoding::cp932;
+        if (high_waiting != QChar::isLowSurrogate(unit)) return text_encoding::cp932;
+        high_waiting = QChar::isHighSurrogate(unit);
+    }
+    return side == 0 ? text_encoding::utf16le : text_encoding::utf16be;
+}
+
+// ISO-2022-JP: a 7-bit text with one of its escape sequences that choose a Japanese set.
+bool looks_like_iso2022jp(QByteArrayView start) {
+    bool escape = false;
+    for (qsizetype i = 0; i < start.size(); ++i) {
+        const byte b = byte(start[i]);
+        if (b >= 0x80) return false;
+        if (b != 0x1B || escape) continue;
+        const QByteArrayView rest = start.sliced(i + 1);
+        escape = rest.startsWith("$@") || rest.startsWith("$B") || rest.startsWith("(J") ||
+                 rest.startsWith("(I") || rest.startsWith("$(D");
+    }
+    return escape;
+}
+
+// What the text is as UTF-8. A run of two-byte characters (U+00A0 to U+07FF: Latin
+// letters with marks, Greek, Cyrillic and the scripts after them) counts as text when it
+// touches an ASCII letter directly, as in "café", or a letter or digit across one space,
+// as in "B7 ·", or is a
+// Greek or Cyrillic word of three letters or more. The same bytes are also pairs of
+// half-width katakana in code page 932 ("ﾃｽ" is Thaana U+07BD), so a run alone does not.
+struct utf8_reading {
+    qsizetype errors = 0;
+    qsizetype wide = 0;       // characters past U+07FF: kana, kanji and the rest
+    qsizetype two_byte = 0;   // characters from U+0080 to U+07FF
+    qsizetype foreign = 0;    // of those, C1 controls
+    qsizetype words = 0;      // runs of two-byte characters that count as text
+    bool cut_at_end = false;  // a whole text that ends inside a character
+};
+
+bool is_ascii_digit(byte b) {
+    return b >= '0' && b <= '9';
+}
+
+utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
+    utf8_reading r;
+    const byte* const begin = p;
+    // Whether an ASCII letter stands at q, or a letter or digit one space on in direction
+    // step (2014ǯ is EUC-JP's 2014年, B7 · a code and its character).
+    auto letter_near = [&](const byte* q, int step) {
+        if (q == nullptr || q < begin || q >= end) return false;
+        if (*q != ' ') return is_ascii_letter(*q);
+        q += step;
+        return q >= begin && q < end && is_ascii_alnum(*q);
+    };
+    int run = 0, run_greek_or_cyrillic = 0;
+    bool run_touches = false;
+    auto end_run = [&](const byte* after) {
+        if (run == 0) return;
+        if (run_touches || letter_near(after, 1) ||
+            (run >= 3 && run_greek_or_cyrillic == run)) {
+            ++r.words;
+        }
+        run = 0;
+        run_greek_or_cyrillic = 0;
+    };
+    while (p < end) {
+        if (*p < 0x80) {
+            end_run(p);
+            p += end - p >= 16 && all_ascii_16(p) ? 16 : 1;
+            continue;
+        }
+        const decoded d = decode_utf8(p, end);
+        if (d.step == status::incomplete) {
+            if (whole_text) r.cut_at_end = true;
+            break;
+        }
+        if (d.step == status::malformed) {
+            ++r.errors;
+            end_run(nullptr);
+        } else if (d.c >= 0x800) {
+            ++r.wide;
+            end_run(nullptr);
+        } else {
+            ++r.two_byte;
+            if (d.c < 0xA0) ++r.foreign;
+            if (run == 0) run_touches = letter_near(p - 1, -1);
+            ++run;
+            if (d.c >= 0x370 && d.c < 0x530) ++run_greek_or_cyrillic;
+        }
+        p += d.length;
+    }
+    end_run(p);
+    return r;
+}
+
+// What the text is as EUC-JP, by the rows of JIS X 0208 its characters come from.
+struct euc_reading {
+    qsizetype errors = 0;
+    qsizetype characters = 0;
+    qsizetype kana_and_marks = 0;  // rows 1, 4 and 5: punctuation, hiragana, katakana
+    qsizetype common_kanji = 0;    // rows 16 to 47, level 1
+    qsizetype counted = 0;         // level 1 kanji right after a digit: 2014年, 3個
+};
+
+euc_reading read_euc(const byte* p, const byte* end) {
+    euc_reading r;
+    bool after_digit = false;
+    while (p < end) {
+        if (*p < 0x80) {
+            const int n = end - p >= 16 && all_ascii_16(p) ? 16 : 1;
+            p += n;
+            after_digit = is_ascii_digit(p[-1]) || (after_digit && n == 1 && p[-1] == ' ');
+            continue;
+        }
+        const decoded d = decode_euc(p, end);
+        if (d.step == status::incomplete) break;
+        if (d.step == status::malformed) {
+            ++r.errors;
+        } else {
+            ++r.characters;
+            const int row = *p - 0xA0;
+            if (*p != 0x8E && *p != 0x8F) {
+                r.kana_and_marks += row == 1 || row == 4 || row == 5;
+                r.common_kanji += row >= 16 && row <= 47;
+                r.counted += after_digit && row >= 16 && row <= 47;
+            }
+        }
+        after_digit = false;
+        p += d.length;
+    }
+    return r;
+}
+
+// What the text is as code page 932.
+struct cp932_reading {
+    qsizetype errors = 0;
+    qsizetype characters = 0;  // past ASCII
+    qsizetype half_width = 0;  // half-width katakana and their punctuation, A1 to DF
+    qsizetype odd_bytes = 0;   // 80, A0, FD to FF: U+0080 and private-use characters
+    qsizetype beside_kanji = 0;  // half-width katakana next to a double-byte character
+    qsizetype ill_formed = 0;    // half-width katakana no word is written with
+};
+
+// Whether half-width katakana b can follow prev (0 at the start of a run) in a word: a
+// sound mark after a kana that takes it, a small kana after one it belongs with, a long
+// vowel mark or small tsu after a kana.
+bool katakana_fits(byte prev, byte b) {
+    auto among = [](byte x, const char* set) {
+        for (; *set; ++set) {
+            if (byte(*set) == x) return true;
+        }
+        return false;
+    };
+    const bool after_kana = prev >= 0xA6 && prev <= 0xDF;
+    switch (b) {
+        case 0xDE:  // ﾞ after ｳ, ｶ to ﾄ, ﾊ to ﾎ
+            return prev == 0xB3 || (prev >= 0xB6 && prev <= 0xC4) || (prev >= 0xCA && prev <= 0xCE);
+        case 0xDF:  // ﾟ after ﾊ to ﾎ
+            return prev >= 0xCA && prev <= 0xCE;
+        case 0xA7: case 0xA8: case 0xA9: case 0xAA: case 0xAB:  // ｧ to ｫ: ﾌｧ, ﾃｨ, ｳｫ...
+            return among(prev, "\xB2\xB3\xB7\xB8\xBC\xBD\xC1\xC2\xC3\xC4\xC6\xCB\xCC\xD0\xD8\xDE\xDF");
+        case 0xAC: case 0xAD: case 0xAE:  // ｬ ｭ ｮ after the i row (and ﾃ, ﾌ, ﾃﾞ, ﾋﾟ)
+            return among(prev, "\xB7\xBC\xC1\xC3\xC6\xCB\xCC\xD0\xD8\xDE\xDF");
+        case 0xAF:  // ｯ
+        case 0xB0:  // ｰ
+            return after_kana;
+        default:
+            return true;
+    }
+}
+
+cp932_reading read_cp932(const byte* p, const byte* end, bool whole_text) {
+    const std::uint16_t* const chars = cp932_char_table();
+    cp932_reading r;
+    enum { other, half, full } before = other;
+    byte prev = 0;  // the half-width katakana before, 0 for none
+    while (p < end) {
+        if (*p < 0x80) {
+            p += end - p >= 16 && all_ascii_16(p) ? 16 : 1;
+            before = other;
+            prev = 0;
+            continue;
+        }
+        const byte b = *p++;
+        ++r.characters;
+        if (!is_cp932_lead_byte(b)) {
+            const bool kana = b >= 0xA1 && b <= 0xDF;
+            r.half_width += kana;
+            r.odd_bytes += b == 0x80 || b == 0xA0 || b >= 0xFD;
+            r.beside_kanji += kana && before == full;
+            r.ill_formed += kana && !katakana_fits(prev, b);
+            before = kana ? half : other;
+            prev = kana ? b : 0;
+            continue;
+        }
+        r.beside_kanji += before == half;
+        before = full;
+        prev = 0;
+        if (p == end) {
+            r.errors += whole_text;
+            break;
+        }
+        if (chars[b << 8 | *p] == 0) {
+            ++r.errors;
+            if (*p < 0x80) continue;
+        }
+        ++p;
+    }
+    return r;
+}
+
+}  // namespace
+
+encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
+    const encoding_mark mark = read_encoding_mark(start);
+    if (mark.encoding != text_encoding::unknown) return {mark.encoding, mark.length};
+    if (const text_encoding e = utf16_by_zeros(start, whole_text); e != text_encoding::cp932) return {e};
+    if (looks_like_iso2022jp(start)) return {text_encoding::iso2022jp};
+
+    const auto* p = reinterpret_cast<const byte*>(start.data());
+    const auto* const end = p + start.size();
+    const bool ascii_only = std::all_of(p, end, [](byte b) { return b < 0x80; });
+    // Nothing to go by yet: UTF-8 on trust for a longer text, as the rest may show.
+    if (ascii_only) return {whole_text ? text_encoding::cp932 : text_encoding::unknown};
+
+    const utf8_reading utf8 = read_utf8(p, end, whole_text);
+    const euc_reading euc = read_euc(p, end);
+    const cp932_reading cp932 = read_cp932(p, end, whole_text);
+    const bool utf8_clean = utf8.errors == 0 && (utf8.wide + utf8.two_byte > 0);
+    const bool euc_clean = euc.errors == 0 && euc.characters > 0;
+    // Bytes that code page 932 has as characters only for Windows' sake are no evidence
+    // of it: they stand in two-byte UTF-8 (Š is C5 A0).
+    const bool cp932_clean = cp932.errors == 0 && cp932.odd_bytes == 0;
+    const bool utf8_text =
+        utf8.wide > 0 || (utf8.foreign == 0 && (utf8.words > 0 || cp932.odd_bytes > 0));
+    if (utf8_clean && utf8_text) return {text_encoding::utf8};
+
+    if (euc_clean && cp932_clean) {
+        // Both read. EUC-JP's kana and kanji come out of code page 932 as half-width
+        // katakana, alone or beside kanji, that no word is written with (ｰﾜｿ｢ for 移植).
+        // EUC-JP needs a reading made mostly of kana, punctuation and level 1 kanji, and
+        // then one of: half-width katakana beside kanji or not in the shape of a word in
+        // code page 932's; kana, punctuation or a counted kanji (2014年) in its own when
+        // code page 932's is half-width katakana alone; no half-width katakana at all.
+        const bool common = 4 * (euc.kana_and_marks + euc.common_kanji) >= 3 * euc.characters;
+        const bool half_width_alone = cp932.half_width == cp932.characters;
+        const bool japanese =
+            common && (cp932.beside_kanji > 0 || cp932.ill_formed > 0 ||
+                       (half_width_alone ? euc.kana_and_marks + euc.counted > 0
+                                         : cp932.half_width == 0));
+        return {japanese ? text_encoding::eucjp : text_encoding::cp932};
+    }
+    if (cp932_clean) return {text_encoding::cp932};
+    if (euc_clean) return {text_encoding::eucjp};
+    if (utf8_clean) return {text_encoding::utf8};
+    // Nothing reads cleanly: the reading with the fewest faults, code page 932 on a tie.
+    if (utf8.errors < std::min(euc.errors, cp932.errors + cp932.odd_bytes) && utf8.wide > 0) {
+        return {text_encoding::utf8};
+    }
+    const qsizetype cp932_faults = cp932.errors + cp932.odd_bytes + cp932.ill_formed;
+    if (euc.errors < cp932_faults && euc.characters > euc.errors) return {text_encoding::eucjp};
+    return {text_encoding::cp932};
+}
+
+}  // namespace norvale

@@ -1,0 +1,11 @@
+// The JIS character sets behind EUC-JP and ISO-2022-JP: JIS X 0208 (kana, level 1 and 2
+// kanji, symbols) and JIS X 0212 (supplementary kanji), each 94 rows of 94 cells.
+#pragma once
+
+namespace norvale {
+
+// The character at row and cell (both 1 to 94), 0 where the set has none.
+char16_t jis0208_char(int row, int cell);
+char16_t jis0212_char(int row, int cell);
+
+}  // namespace norvale
