@@ -131,7 +131,7 @@ constexpr int runs = 5;
 
 // Five runs of converting input and of copying it, alternating; each run's ratio is its
 // conversion over its own copy, so that a slow moment of the machine weighs on both.
-timing measure(const QString& input, const QString& folder) {
+timing measure(const QString& input, const QString& folder, markup_handling markup) {
     const std::array<QByteArray, 5> colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
     std::vector<double> page, copy, ratio;
     for (int run = 0; run < runs; ++run) {
@@ -140,7 +140,7 @@ timing measure(const QString& input, const QString& folder) {
         // With progress reported and the stop checked, as the window runs it.
         work_progress progress;
         if (write_page(input, folder + "/page.htm", html_version::html401, break_kind::markers,
-                       colors, page_title::first_line(false), &progress)) {
+                       colors, page_title::first_line(false), &progress, nullptr, markup)) {
             std::fprintf(stderr, "write_page failed\n");
             std::exit(1);
         }
@@ -185,14 +185,18 @@ int main(int argc, char** argv) {
             const char* what;
             const char* file;
             double target;
+            markup_handling markup;
         } rows[] = {
-            {"code page 932", "cp932.txt", in_memory ? 1.8 : 1.3},
-            {"UTF-8", "utf8.txt", in_memory ? 3.0 : 0},
+            {"code page 932", "cp932.txt", in_memory ? 1.8 : 1.3, markup_handling::as_markup},
+            {"  <>& as text", "cp932.txt", 0, markup_handling::as_text},
+            {"UTF-8", "utf8.txt", in_memory ? 3.0 : 0, markup_handling::as_markup},
+            {"  <>& as text", "utf8.txt", 0, markup_handling::as_text},
         };
+        double markup_seconds = 0;  // the row before, with markup as markup
         for (const auto& r : rows) {
             const QString input = dir.filePath(r.file);
             const double size = double(QFile(input).size());
-            const timing t = measure(input, dir.path());
+            const timing t = measure(input, dir.path(), r.markup);
             const double mb = size / (1 << 20);
             const double memory = peak_rss_bytes() / size;
             worst_memory = std::max(worst_memory, memory);
@@ -207,9 +211,17 @@ int main(int argc, char** argv) {
                 t.copy_seconds.most, t.ratio.median, t.ratio.least, t.ratio.most);
             if (r.target > 0) {
                 std::printf(" (target at most %.1f)%s\n", r.target, ok ? "" : "  MISSED");
+            } else if (r.markup == markup_handling::as_text) {
+                // Showing markup as text may cost at most a tenth of the time.
+                const double cost = t.page_seconds.median / markup_seconds - 1;
+                const bool cheap = cost <= 0.10;
+                met = met && cheap;
+                std::printf(", cost %+.0f %% (target at most +10 %%)%s\n", cost * 100,
+                            cheap ? "" : "  MISSED");
             } else {
                 std::printf("\n");
             }
+            markup_seconds = t.page_seconds.median;
         }
     }
     std::printf("peak memory: %.2f x input (target at most 2.20)\n", worst_memory);

@@ -383,37 +383,94 @@ bool transcoder::finish(QByteArray& out) {
     return true;
 }
 
-void cp932_check::feed(QByteArrayView chunk) {
-    if (chunk.isEmpty()) return;
-    const std::uint16_t* const chars = cp932_char_table();
-    const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
-    const auto* const end = p + chunk.size();
-    bool clean = clean_;
-    if (lead_ >= 0) {
-        clean = clean && chars[lead_ << 8 | *p] != 0;
-        lead_ = -1;
-        ++p;
+namespace {
+
+// Which double-byte codes are characters, one bit each: small enough to stay in the
+// fastest cache while a large text is checked.
+struct code_bits {
+    std::uint64_t words[0x10000 / 64] = {};
+    code_bits() {
+        const std::uint16_t* const chars = cp932_char_table();
+        for (std::uint32_t code = 0x8100; code < 0x10000; ++code) {
+            if (chars[code] != 0) words[code >> 6] |= std::uint64_t(1) << (code & 63);
+        }
+    }
+    bool has(std::uint32_t code) const { return words[code >> 6] >> (code & 63) & 1; }
+};
+
+const code_bits& double_byte_codes() {
+    static const code_bits bits;
+    return bits;
+}
+
+// Checks p to end, which starts after lead (or -1 for none); returns whether it is clean
+// and leaves in lead the lead byte it ends in, or -1.
+bool check_cp932(const unsigned char* p, const unsigned char* end, int& lead) {
+    const code_bits& codes = double_byte_codes();
+    bool clean = true;
+    if (lead >= 0 && p < end) {
+        clean = codes.has(std::uint32_t(lead) << 8 | *p);
+        // An ASCII byte after a lead without a fitting trail is a character of its own.
+        if (clean || *p >= 0x80) ++p;
+        lead = -1;
     }
     while (p < end) {
-        if (end - p >= 16 && all_ascii_16(p)) {
-            p += 16;
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            p += end - p >= 16 && all_ascii_16(p) ? 16 : 1;
             continue;
         }
-        const unsigned char b = *p++;
-        if (!is_cp932_lead_byte(b)) continue;  // every single byte is a character
-        if (p == end) {
-            lead_ = b;
+        if (!is_cp932_lead_byte(b)) {  // every single byte is a character
+            ++p;
+            continue;
+        }
+        if (end - p == 1) {
+            lead = b;
             break;
         }
-        // A lead byte with a trail byte that makes no code: the trail byte, when it is
-        // ASCII, is a character of its own, so reading on from it stays in step.
-        if (chars[b << 8 | *p] == 0) {
+        if (!codes.has(std::uint32_t(b) << 8 | p[1])) {
             clean = false;
-            if (*p < 0x80) continue;
+            if (p[1] < 0x80) {
+                ++p;
+                continue;
+            }
         }
-        ++p;
+        p += 2;
     }
-    clean_ = clean;
+    return clean;
+}
+
+}  // namespace
+
+void cp932_check::feed(QByteArrayView chunk) {
+    if (chunk.isEmpty()) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
+    const auto* const end = p + chunk.size();
+    // A large chunk in two halves side by side: a line break, which is never part of a
+    // character, starts the second.
+    constexpr qsizetype worth_a_thread = 1 << 20;
+    const unsigned char* cut = nullptr;
+    if (chunk.size() >= worth_a_thread && std::thread::hardware_concurrency() > 1) {
+        cut = static_cast<const unsigned char*>(std::memchr(p + chunk.size() / 2, '\n', size_t(end - p) - size_t(chunk.size() / 2)));
+    }
+    if (cut == nullptr) {
+        clean_ = check_cp932(p, end, lead_) && clean_;
+        return;
+    }
+    bool second_clean = true;
+    int second_lead = -1;
+    std::thread helper;
+    try {
+        helper = std::thread([&] { second_clean = check_cp932(cut, end, second_lead); });
+    } catch (const std::system_error&) {
+        clean_ = check_cp932(p, end, lead_) && clean_;
+        return;
+    }
+    const bool first_clean = check_cp932(p, cut, lead_);
+    helper.join();
+    // The first half ends just before a line break: a lead byte there has no trail.
+    clean_ = clean_ && first_clean && second_clean && lead_ < 0;
+    lead_ = second_lead;
 }
 
 void cp932_check::finish() {

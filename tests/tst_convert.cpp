@@ -52,6 +52,10 @@ private slots:
     void output_naming_the_input_stops();
     void title_choice_data();
     void title_choice();
+    void markup_check_shows_the_text_as_written_data();
+    void markup_check_shows_the_text_as_written();
+    void done_prompt_tells_of_unreadable_parts_data();
+    void done_prompt_tells_of_unreadable_parts();
     void options_choose_flavour_and_breaks();
     void write_failure_is_reported_data();
     void write_failure_is_reported();
@@ -337,6 +341,67 @@ void tst_convert::title_choice() {
     const QByteArray page = read_file(path("out.htm"));
     QCOMPARE(title_line(page), title);
     if (!text.isEmpty()) QVERIFY(page.contains(text.left(text.indexOf('\r')) + "<br>\r\n"));
+}
+
+void tst_convert::markup_check_shows_the_text_as_written_data() {
+    QTest::addColumn<bool>("as_text");
+    QTest::addColumn<bool>("first_line");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("typed title, as text")
+        << true << false << "<b> & é" << QByteArray("&lt;b&gt; &amp; &#233;")
+        << QByteArray("#include &lt;stdio.h&gt; &amp;copy;<br>\r\n");
+    QTest::newRow("first line, as text") << true << true << ""
+                                         << QByteArray("#include &lt;stdio.h&gt; &amp;copy;")
+                                         << QByteArray("#include &lt;stdio.h&gt; &amp;copy;<br>\r\n");
+    QTest::newRow("unchecked: markup, as before")
+        << false << false << "<b> & é" << QByteArray("<b> & &#233;")
+        << QByteArray("#include <stdio.h> &copy;<br>\r\n");
+}
+
+void tst_convert::markup_check_shows_the_text_as_written() {
+    QFETCH(bool, as_text);
+    QFETCH(bool, first_line);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, body);
+    write_file(path("in.txt"), "#include <stdio.h> &copy;\r\n");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    edit("txt_title")->setText(typed);
+    window_->set_title_checks(first_line, false);
+    auto* check = child<QCheckBox>(w(), "chk_markup");
+    QCOMPARE(check->isChecked(), false);  // off unless asked for
+    if (as_text) check->click();
+    press_convert();
+    QCOMPARE(prompt_seam::take_shown().size(), 1);
+    const QByteArray page = read_file(path("out.htm"));
+    QCOMPARE(title_line(page), title);
+    QVERIFY2(page.contains("\r\n" + body), page.constData());
+}
+
+void tst_convert::done_prompt_tells_of_unreadable_parts_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("clean text") << QByteArray("\x83\x81\x83\x82\r\n") << convert_texts::done;
+    QTest::newRow("a byte no encoding reads")
+        << QByteArray("\x83\x81\x83\x20\r\n")
+        << convert_texts::done + "\r\nただし、文字コードを判別できない部分がありました。";
+}
+
+void tst_convert::done_prompt_tells_of_unreadable_parts() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, prompt);
+    write_file(path("in.txt"), text);
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0], prompt, prompt_kind::ok_or_open_page, program_title);
+    // The page is written all the same, the bytes as they stand.
+    QVERIFY(read_file(path("out.htm")).contains(text.chopped(2) + "<br>\r\n"));
 }
 
 void tst_convert::options_choose_flavour_and_breaks() {

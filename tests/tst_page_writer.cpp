@@ -66,6 +66,7 @@ Q_DECLARE_METATYPE(file_reason)
 Q_DECLARE_METATYPE(html_version)
 Q_DECLARE_METATYPE(break_kind)
 Q_DECLARE_METATYPE(text_encoding)
+Q_DECLARE_METATYPE(markup_handling)
 
 class tst_page_writer : public QObject {
     Q_OBJECT
@@ -90,6 +91,10 @@ private slots:
     void title_from_a_transcoded_first_line();
     void utf8_page_equals_the_code_page_932_page_data();
     void utf8_page_equals_the_code_page_932_page();
+    void markup_shown_as_text_data();
+    void markup_shown_as_text();
+    void unreadable_parts_are_reported_data();
+    void unreadable_parts_are_reported();
     void text_split_anywhere_gives_the_same_page();
     void transcoding_split_anywhere_gives_the_same_bytes_data();
     void transcoding_split_anywhere_gives_the_same_bytes();
@@ -677,6 +682,98 @@ void tst_page_writer::title_from_a_transcoded_first_line() {
     QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::xhtml10,
                         break_kind::preformatted, design_colors, page_title::first_line(true)));
     QVERIFY(read_file(path("out.htm")).contains("\r\n<title>" + title + "</title>\r\n"));
+}
+
+void tst_page_writer::markup_shown_as_text_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<html_version>("mode");
+    QTest::addColumn<break_kind>("breaks");
+    QTest::addColumn<markup_handling>("markup");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QByteArray>("body");  // without the break markers
+    const QByteArray cp932 = "#include <stdio.h> & \x82\xA0\r\nA && B &copy; <script>x</script>";
+    const QByteArray utf8 = "#include <stdio.h> & \xE3\x81\x82\r\nA && B &copy; <script>x</script> \xC3\xA9";
+    const QByteArray title = "#include &lt;stdio.h&gt; &amp; \x82\xA0";
+    const QByteArray second = "A &amp;&amp; B &amp;copy; &lt;script&gt;x&lt;/script&gt;";
+    for (auto mode : {html_version::html401, html_version::xhtml10}) {
+        for (auto breaks : {break_kind::markers, break_kind::preformatted}) {
+            const QString name = QString(mode == html_version::html401 ? "html 4.01" : "xhtml 1.0") +
+                                 (breaks == break_kind::markers ? ", <br>" : ", <pre>");
+            QTest::newRow(qPrintable(name + ", code page 932"))
+                << cp932 << mode << breaks << markup_handling::as_text << title
+                << title + "\r\n" + second;
+            // The references the transcoder writes for what the code page lacks stay.
+            QTest::newRow(qPrintable(name + ", utf-8"))
+                << utf8 << mode << breaks << markup_handling::as_text << title
+                << title + "\r\n" + second + " &#233;";
+        }
+    }
+    QTest::newRow("as markup, as before") << cp932 << html_version::xhtml10 << break_kind::markers
+                                          << markup_handling::as_markup
+                                          << QByteArray("#include <stdio.h> & \x82\xA0") << cp932;
+}
+
+void tst_page_writer::markup_shown_as_text() {
+    QFETCH(QByteArray, input);
+    QFETCH(html_version, mode);
+    QFETCH(break_kind, breaks);
+    QFETCH(markup_handling, markup);
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, body);
+    write_file(path("in.txt"), input);
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), mode, breaks, design_colors,
+                        page_title::first_line(false), nullptr, nullptr, markup));
+    const QByteArray page = read_file(path("out.htm"));
+    QVERIFY(page.contains("<title>" + title + "</title>"));
+    QByteArray shown = body_of(page);
+    shown.replace("<br>\r\n", "\r\n").replace("<br />\r\n", "\r\n");
+    if (breaks == break_kind::preformatted) shown = shown.sliced(7).chopped(6);  // <pre>, </pre>
+    QCOMPARE(shown, body + "\r\n");
+    if (markup == markup_handling::as_markup) return;
+
+    // And the page is valid for its type, whatever the text held.
+    const QString checker = mode == html_version::xhtml10 ? "xmllint" : "onsgmls";
+    QVERIFY2(!QStandardPaths::findExecutable(checker).isEmpty(),
+             qPrintable(checker + " is missing: tools/setup installs it"));
+    QProcess check;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SP_CHARSET_FIXED", "YES");
+    env.insert("SP_ENCODING", "sjis");
+    check.setProcessEnvironment(env);
+    if (mode == html_version::xhtml10) {
+        check.start(checker, {"--noout", "--valid", "--nonet", path("out.htm")});
+    } else {
+        check.start(checker, {"-s", "-c", "/usr/share/xml/w3c-sgml-lib/schema/dtd/sgml.soc",
+                              path("out.htm")});
+    }
+    QVERIFY(check.waitForFinished());
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+}
+
+void tst_page_writer::unreadable_parts_are_reported_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("clean code page 932") << QByteArray("\x82\xA0\r\n") << false;
+    QTest::newRow("clean utf-8") << QByteArray("\xE3\x81\x82\r\n") << false;
+    QTest::newRow("clean euc-jp") << QByteArray("\xA4\xA2\xA4\xA4\r\n") << false;
+    QTest::newRow("code page 932 with a lead byte and no trail")
+        << QByteArray("\x82\xA0\x82\x20\x82\xA2") << true;
+    QTest::newRow("code page 932 ending in a lead byte") << QByteArray("\x82\xA0\x82\xA2\x82") << true;
+    QTest::newRow("utf-8 with one stray byte")
+        << QByteArray("\xE3\x81\x82\xE3\x81\x84\xFF\xE3\x81\x86\xE3\x81\x88") << true;
+    QTest::newRow("utf-8 with mark and a stray byte") << QByteArray("\xEF\xBB\xBF" "a\xFF") << true;
+    QTest::newRow("utf-16 with a lone surrogate")
+        << QByteArray("\xFF\xFE" "a\0\0\xD8" "b\0", 8) << true;
+}
+
+void tst_page_writer::unreadable_parts_are_reported() {
+    QFETCH(QByteArray, input);
+    QFETCH(bool, unreadable);
+    write_file(path("in.txt"), input);
+    page_report report;
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
+                        design_colors, "t", nullptr, &report));
+    QCOMPARE(report.unreadable_part, unreadable);
 }
 
 void tst_page_writer::utf8_page_equals_the_code_page_932_page_data() {

@@ -1,7 +1,8 @@
 // Reads a list of texts, each in some encoding beside the same text in UTF-8 with a mark,
 // turns both into pages and checks that the first page says what the second does and
 // that the text was taken for the encoding it is in. Prints the counts per encoding and
-// the first misreads of each.
+// the first misreads of each. Fails on any misread but those of short texts in EUC-JP and
+// UTF-8, where the bytes are also code page 932 katakana, and on any text told unreadable.
 //   corpus_check LIST WORK_FOLDER [ALL_MISREADS_FILE]
 // LIST: one line per text, "ENCODING<TAB>TEXT<TAB>REFERENCE", ENCODING one of cp932,
 // eucjp, iso2022jp, utf16le, utf16be, utf8 (with or without a mark).
@@ -76,9 +77,15 @@ int main(int argc, char** argv) {
         // has twice or lacks are its own, and the page keeps them byte for byte.
         const bool same_text = expected_kind == u"cp932" ||
                                page_text(work + "/page.htm") == page_text(work + "/reference.htm");
-        if (got.unreadable_part) ++c.flagged;
+        // Every text here is clean: none may be told unreadable.
+        if (got.unreadable_part) {
+            ++c.flagged;
+            ++failures;
+        }
         if (right_encoding && same_text) continue;
-        ++failures;
+        // Short texts in EUC-JP or UTF-8 that also read as half-width katakana are
+        // ambiguous; they are counted, not failed.
+        if (kind != u"eucjp-short" && kind != u"utf8-short") ++failures;
         ++c.misread;
         if (!right_encoding) ++c.taken_for_other;
         if (c.first.size() < 5) c.first << f[1];
