@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -160,6 +164,120 @@ reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work
     if (!decode.finish(text)) return reading::stopped;
     unreadable = decode.replaced();
     on_text(QByteArrayView(text));
+    return reading::done;
+}
+
+// Joins a thread however the scope it was started in ends.
+struct joined {
+    std::thread& thread;
+    ~joined() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// Starts work on a thread of its own, or runs it here when no thread is to be had. What it
+// throws is kept in failure, for the thread that joins it.
+template <class Work>
+void start(std::thread& thread, std::exception_ptr& failure, Work work) {
+    auto guarded = [&failure, work]() mutable {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    try {
+        thread = std::thread(guarded);
+    } catch (const std::system_error&) {
+        guarded();
+    }
+}
+
+// The page's body from the rest of input, a chunk at a time, as a pipeline: while chunk n
+// is turned into code page 932 (in slices, on as many threads as the machine has, up to
+// eight), the page of chunk n-1 is written and chunk n+1 read. Memory stays at a few
+// chunks whatever the size of the text. build appends the code page 932 form of a piece
+// of text to page, which holds the page so far and is written out and emptied as it goes.
+// The reading ends as read_as_cp932's does; a failed write leaves output failed.
+template <class Build>
+reading write_body(QFile& input, text_encoding encoding, work_progress* progress,
+                   bool markup_as_text, bool& unreadable, QByteArray& page, output_file& output,
+                   Build&& build) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t slices = std::clamp(cores, 2u, 8u);
+    const qint64 bound = input.size() + growth_limit;
+    struct read_result {
+        qint64 length = 0, end = 0;  // bytes read (-1: failed), the offset after them
+    };
+    QByteArray chunks[2] = {QByteArray(chunk_size, Qt::Uninitialized),
+                            QByteArray(chunk_size, Qt::Uninitialized)};
+    auto read_into = [&input](QByteArray& chunk) {
+        const qint64 n = input.read(chunk.data(), chunk.size());
+        return read_result{n, input.pos()};
+    };
+    const bool pass_through = encoding == text_encoding::cp932;
+    transcoder decode(pass_through ? text_encoding::utf8 : encoding, markup_as_text);
+    cp932_check check;
+    std::vector<QByteArray> texts(slices);
+    QByteArray written;  // the page of the chunk before, being written
+    bool fits = true;
+
+    read_result current = read_into(chunks[0]);
+    for (int which = 0;; which ^= 1) {
+        if (current.length < 0) return reading::failed;
+        if (current.end > bound) return reading::endless;
+        const QByteArrayView chunk(chunks[which].constData(), current.length);
+
+        // The next chunk is read and this one turned into code page 932 while the page of
+        // the last is written; should the write fail, the work here is let go.
+        std::thread reader, transform;
+        std::exception_ptr reader_failure, transform_failure;
+        read_result next;
+        {
+            joined reading_done{reader}, transforming_done{transform};
+            if (current.length > 0) {
+                start(reader, reader_failure, [&] { next = read_into(chunks[which ^ 1]); });
+                start(transform, transform_failure, [&] {
+                    if (pass_through) {
+                        check.feed(chunk, int(slices));
+                    } else {
+                        for (QByteArray& text : texts)
+                            text.resize(0);
+                        fits = decode.feed_in_slices(chunk, texts);
+                    }
+                });
+            }
+            output.write(written);
+            written.resize(0);
+            if (!output.ok()) return reading::done;  // the caller tells why
+            if (progress) {
+                progress->set_done(current.end);
+                if (work_seam::after_chunk) work_seam::after_chunk();
+                if (progress->stop_requested()) return reading::cancelled;
+            }
+            // Passed-through bytes go into the page while they are checked.
+            if (pass_through) build(chunk);
+        }
+        if (reader_failure) std::rethrow_exception(reader_failure);
+        if (transform_failure) std::rethrow_exception(transform_failure);
+        if (current.length == 0) break;
+        if (!fits) return reading::stopped;  // not UTF-8 after all
+        if (!pass_through) {
+            for (const QByteArray& text : texts)
+                build(QByteArrayView(text));
+        }
+        written.swap(page);
+        current = next;
+    }
+    if (pass_through) {
+        check.finish();
+        unreadable = !check.clean();
+        return reading::done;
+    }
+    QByteArray rest;
+    if (!decode.finish(rest)) return reading::stopped;
+    unreadable = decode.replaced();
+    build(QByteArrayView(rest));
     return reading::done;
 }
 
@@ -330,13 +448,9 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             page_sink sink(output);
             page_builder builder(options, sink.buffer());
             builder.begin();
-            const reading r = read_as_cp932(input, encoding, chunk_size, progress, as_text, unreadable,
-                                            [&](QByteArrayView text) {
-                                                builder.add_text(text);
-                                                sink.drain_if_full();
-                                                // the first failed write ends the work
-                                                return output.ok();
-                                            });
+            const reading r = write_body(input, encoding, progress, as_text, unreadable,
+                                         sink.buffer(), output,
+                                         [&](QByteArrayView text) { builder.add_text(text); });
             if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::stopped) return reading_error(input_path, r);

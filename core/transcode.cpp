@@ -5,11 +5,13 @@
 #include "core/sequences.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace norvale {
 
@@ -81,62 +83,114 @@ bool transcoder::feed(QByteArrayView chunk, QByteArray& out) {
 }
 
 bool transcoder::feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteArray& second) {
-    constexpr qsizetype worth_a_thread = 1 << 20;
-    if (encoding_ != text_encoding::utf8 || failed_ || chunk.size() < worth_a_thread) {
-        return feed(chunk, first);
-    }
-    // The second half starts where a character does (after at most three continuation
-    // bytes); where none starts there, the text is malformed and one thread goes through it.
-    qsizetype cut = chunk.size() / 2;
-    for (int i = 0; i < 3 && (static_cast<unsigned char>(chunk[cut]) & 0xC0) == 0x80; ++i)
-        ++cut;
-    if ((static_cast<unsigned char>(chunk[cut]) & 0xC0) == 0x80) return feed(chunk, first);
+    std::vector<QByteArray> outs(2);
+    outs[0].swap(first);
+    outs[1].swap(second);
+    const bool fits = feed_in_slices(chunk, outs);
+    first.swap(outs[0]);
+    second.swap(outs[1]);
+    return fits;
+}
 
-    transcoder rest(guessing_ ? text_encoding::unknown : encoding_, markup_as_text_);
-    bool rest_fits = true;
-    // What the helper throws (bad_alloc) is thrown here, once both halves are done: an
+qsizetype transcoder::slice_start(QByteArrayView chunk, qsizetype from) const {
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(chunk[i]); };
+    if (encoding_ == text_encoding::utf8) {
+        // A character starts after at most three continuation bytes.
+        for (qsizetype i = from; i < chunk.size() && i < from + 4; ++i) {
+            if ((at(i) & 0xC0) != 0x80) return i;
+        }
+    } else if (encoding_ == text_encoding::eucjp) {
+        // An ASCII byte is never part of a character of more.
+        for (qsizetype i = from; i < chunk.size() && i < from + 4096; ++i) {
+            if (at(i) < 0x80) return i;
+        }
+    }
+    return -1;
+}
+
+bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs) {
+    constexpr qsizetype worth_a_thread = 1 << 19;
+    const bool sliceable = encoding_ == text_encoding::utf8 || encoding_ == text_encoding::eucjp;
+    if (!sliceable || failed_ || outs.size() < 2 || chunk.size() < 2 * worth_a_thread) {
+        return feed(chunk, outs.front());
+    }
+    // Slices start where characters do; where none starts near a cut, the slice before
+    // goes on through it.
+    const qsizetype wanted = std::min<qsizetype>(qsizetype(outs.size()), chunk.size() / worth_a_thread);
+    std::vector<qsizetype> starts{0};
+    for (qsizetype i = 1; i < wanted; ++i) {
+        const qsizetype start = slice_start(chunk, chunk.size() * i / wanted);
+        if (start > starts.back() && start < chunk.size()) starts.push_back(start);
+    }
+    starts.push_back(chunk.size());
+    const qsizetype slices = qsizetype(starts.size()) - 1;
+    auto slice = [&](qsizetype i) { return chunk.sliced(starts[i], starts[i + 1] - starts[i]); };
+    if (slices < 2) return feed(chunk, outs.front());
+
+    // The first slice goes on from this transcoder's state; the others start afresh.
+    std::vector<transcoder> rest;
+    rest.reserve(size_t(slices - 1));
+    for (qsizetype i = 1; i < slices; ++i)
+        rest.emplace_back(guessing_ ? text_encoding::unknown : encoding_, markup_as_text_);
+    std::vector<char> fits(size_t(slices - 1), 1);
+    // What a helper throws (bad_alloc) is thrown here, once every slice is done: an
     // exception that leaves a thread ends the program.
-    std::exception_ptr rest_failure;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                rest_fits = rest.feed(chunk.sliced(cut), second);
-            } catch (...) {
-                rest_failure = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        return feed(chunk, first);  // no thread to be had: one goes through it all
+    std::vector<std::exception_ptr> failures(size_t(slices - 1));
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(slices - 1));
+    auto run = [&](qsizetype i) {
+        try {
+            fits[size_t(i - 1)] = rest[size_t(i - 1)].feed(slice(i), outs[size_t(i)]);
+        } catch (...) {
+            failures[size_t(i - 1)] = std::current_exception();
+        }
+    };
+    for (qsizetype i = 1; i < slices; ++i) {
+        try {
+            helpers.emplace_back(run, i);
+        } catch (const std::system_error&) {
+            run(i);  // no thread to be had: this one goes through the slice itself
+        }
     }
     bool first_fits = false;
     try {
-        first_fits = feed(chunk.first(cut), first);
+        first_fits = feed(slice(0), outs.front());
     } catch (...) {
-        helper.join();
+        for (std::thread& h : helpers)
+            h.join();
         throw;
     }
-    helper.join();
-    if (rest_failure) std::rethrow_exception(rest_failure);
+    for (std::thread& h : helpers)
+        h.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
     if (!first_fits) return false;
-    // A character the first half left unfinished meets the start of another: malformed.
-    if (pending_size_ > 0) {
+    // A character a slice left unfinished meets the start of another: malformed.
+    for (qsizetype i = 0; i + 1 < slices; ++i) {
+        transcoder& t = i == 0 ? *this : rest[size_t(i - 1)];
+        if (i > 0 && !fits[size_t(i - 1)]) break;
+        if (t.pending_size_ == 0) continue;
         if (guessing_) {
             failed_ = true;
             return false;
         }
-        pending_size_ = 0;
-        first += "&#65533;";
+        t.pending_size_ = 0;
+        outs[size_t(i)] += "&#65533;";
         replaced_ = true;
     }
-    if (!rest_fits) {
-        failed_ = true;
-        return false;
+    for (qsizetype i = 1; i < slices; ++i) {
+        const transcoder& t = rest[size_t(i - 1)];
+        if (!fits[size_t(i - 1)]) {
+            failed_ = true;
+            return false;
+        }
+        saw_multibyte_ = saw_multibyte_ || t.saw_multibyte_;
+        replaced_ = replaced_ || t.replaced_;
     }
-    saw_multibyte_ = saw_multibyte_ || rest.saw_multibyte_;
-    replaced_ = replaced_ || rest.replaced_;
-    std::memcpy(pending_, rest.pending_, sizeof pending_);
-    pending_size_ = rest.pending_size_;
+    const transcoder& last = rest.back();
+    std::memcpy(pending_, last.pending_, sizeof pending_);
+    pending_size_ = last.pending_size_;
     return true;
 }
 
@@ -283,8 +337,15 @@ int transcoder::iso2022_step(const unsigned char* p, const unsigned char* end, c
     if (b == 0x1B) {
         // The escape sequences that choose a set: ESC ( B, ESC ( J, ESC ( I, ESC $ @,
         // ESC $ B, ESC $ ( D (and ESC $ ( B, which some write for ESC $ B).
+        // Held for more only while what came so far can still be one of them.
+        if (end - p < 2) return 0;
+        const unsigned char a = p[1];
+        if (a != '(' && a != '$') {
+            w = replacement(w);
+            return 1;
+        }
         if (end - p < 3) return 0;
-        const unsigned char a = p[1], c = p[2];
+        const unsigned char c = p[2];
         if (a == '(' && (c == 'B' || c == 'J' || c == 'I')) {
             jis_set_ = c == 'B' ? jis_set::ascii : c == 'J' ? jis_set::roman : jis_set::katakana;
             return 3;
@@ -442,35 +503,44 @@ bool check_cp932(const unsigned char* p, const unsigned char* end, int& lead) {
 
 }  // namespace
 
-void cp932_check::feed(QByteArrayView chunk) {
+void cp932_check::feed(QByteArrayView chunk, int pieces) {
     if (chunk.isEmpty()) return;
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
     const auto* const end = p + chunk.size();
-    // A large chunk in two halves side by side: a line break, which is never part of a
-    // character, starts the second.
-    constexpr qsizetype worth_a_thread = 1 << 20;
-    const unsigned char* cut = nullptr;
-    if (chunk.size() >= worth_a_thread && std::thread::hardware_concurrency() > 1) {
-        cut = static_cast<const unsigned char*>(std::memchr(p + chunk.size() / 2, '\n', size_t(end - p) - size_t(chunk.size() / 2)));
+    // A large chunk in pieces side by side: a line break, which is never part of a
+    // character, starts each piece after the first.
+    constexpr qsizetype worth_a_thread = 1 << 19;
+    pieces = int(std::clamp<qsizetype>(chunk.size() / worth_a_thread, 1, std::max(pieces, 1)));
+    std::vector<const unsigned char*> starts{p};
+    for (int i = 1; i < pieces; ++i) {
+        const unsigned char* from = p + chunk.size() * i / pieces;
+        if (from <= starts.back()) continue;
+        const void* cut = std::memchr(from, '\n', size_t(end - from));
+        if (cut == nullptr) break;
+        starts.push_back(static_cast<const unsigned char*>(cut));
     }
-    if (cut == nullptr) {
-        clean_ = check_cp932(p, end, lead_) && clean_;
-        return;
+    starts.push_back(end);
+    const std::size_t n = starts.size() - 1;
+    std::vector<char> clean(n, 1);
+    std::vector<int> leads(n, -1);
+    leads[0] = lead_;
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < n; ++i) {
+        auto run = [&, i] { clean[i] = check_cp932(starts[i], starts[i + 1], leads[i]); };
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            run();
+        }
     }
-    bool second_clean = true;
-    int second_lead = -1;
-    std::thread helper;
-    try {
-        helper = std::thread([&] { second_clean = check_cp932(cut, end, second_lead); });
-    } catch (const std::system_error&) {
-        clean_ = check_cp932(p, end, lead_) && clean_;
-        return;
+    clean[0] = check_cp932(starts[0], starts[1], leads[0]);
+    for (std::thread& h : helpers)
+        h.join();
+    // Each piece but the last ends just before a line break: a lead byte there has no trail.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!clean[i] || (i + 1 < n && leads[i] >= 0)) clean_ = false;
     }
-    const bool first_clean = check_cp932(p, cut, lead_);
-    helper.join();
-    // The first half ends just before a line break: a lead byte there has no trail.
-    clean_ = clean_ && first_clean && second_clean && lead_ < 0;
-    lead_ = second_lead;
+    lead_ = leads[n - 1];
 }
 
 void cp932_check::finish() {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <vector>
 
 namespace norvale {
 
@@ -38,8 +39,11 @@ public:
 
     // Appends the code page 932 form of chunk to out.
     bool feed(QByteArrayView chunk, QByteArray& out);
-    // The same for a large chunk of UTF-8, in two halves side by side on two threads:
-    // the first half's form goes to first, the second's to second.
+    // The same for a large chunk of UTF-8 or EUC-JP, in slices side by side, one thread
+    // each: at most outs.size() slices, slice i's form appended to outs[i]. Other
+    // encodings and small chunks go to outs[0] whole.
+    bool feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs);
+    // feed_in_slices with two slices.
     bool feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteArray& second);
     bool finish(QByteArray& out);
 
@@ -54,6 +58,8 @@ private:
     // Reads one character or escape sequence of ISO-2022-JP at p; 0 when it runs into end.
     int iso2022_step(const unsigned char* p, const unsigned char* end, char*& w);
     char* replacement(char* w);
+    // Where a slice may start at or just after from, or -1.
+    qsizetype slice_start(QByteArrayView chunk, qsizetype from) const;
     // Copies the ASCII at p, sixteen bytes at once where it can, and moves p past it.
     char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w);
     char* put_character(char* w, char32_t c);
@@ -77,7 +83,8 @@ private:
 // code page leaves empty.
 class cp932_check {
 public:
-    void feed(QByteArrayView chunk);
+    // A large chunk is checked in up to pieces pieces side by side, one thread each.
+    void feed(QByteArrayView chunk, int pieces = 2);
     // Ends the text: a lead byte at the very end has no trail.
     void finish();
     bool clean() const { return clean_; }
