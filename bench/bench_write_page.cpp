@@ -2,8 +2,7 @@
 // write, flushed and renamed the same way, for a code page 932 text and the same text in
 // UTF-8, in the given folder and in memory (/dev/shm), five runs each. Prints the median
 // and the spread [least-most] of the times and of each conversion's time as a multiple of
-// its copy's, and the peak memory as a multiple of the input size. Targets are judged on
-// the medians.
+// its copy's, and the peak memory. Targets are judged on the medians.
 //
 // bench_write_page [MiB] [folder]     (defaults: 256 MiB, the system's temporary folder)
 
@@ -179,17 +178,17 @@ int main(int argc, char** argv) {
         generate(dir.filePath("cp932.txt"), dir.filePath("utf8.txt"), mib << 20);
         const bool in_memory = QDir(folder).canonicalPath() == QStringLiteral("/dev/shm");
         std::printf("== %s%s\n", qPrintable(folder), in_memory ? " (in memory)" : "");
-        // Targets: code page 932 at most 1.3x a copy on disk and 1.8x in memory; UTF-8
-        // at most 3.0x in memory.
+        // Targets: code page 932 at most 1.2x a copy on disk and 1.5x in memory; UTF-8
+        // at most 1.4x on disk and 2.0x in memory.
         const struct {
             const char* what;
             const char* file;
             double target;
             markup_handling markup;
         } rows[] = {
-            {"code page 932", "cp932.txt", in_memory ? 1.8 : 1.3, markup_handling::as_markup},
+            {"code page 932", "cp932.txt", in_memory ? 1.5 : 1.2, markup_handling::as_markup},
             {"  <>& as text", "cp932.txt", 0, markup_handling::as_text},
-            {"UTF-8", "utf8.txt", in_memory ? 3.0 : 0, markup_handling::as_markup},
+            {"UTF-8", "utf8.txt", in_memory ? 2.0 : 1.4, markup_handling::as_markup},
             {"  <>& as text", "utf8.txt", 0, markup_handling::as_text},
         };
         double markup_seconds = 0;  // the row before, with markup as markup
@@ -198,8 +197,7 @@ int main(int argc, char** argv) {
             const double size = double(QFile(input).size());
             const timing t = measure(input, dir.path(), r.markup);
             const double mb = size / (1 << 20);
-            const double memory = peak_rss_bytes() / size;
-            worst_memory = std::max(worst_memory, memory);
+            worst_memory = std::max(worst_memory, peak_rss_bytes());
             // Judged on the median of the runs.
             const bool ok = r.target == 0 || t.ratio.median <= r.target;
             met = met && ok;
@@ -224,8 +222,11 @@ int main(int argc, char** argv) {
             markup_seconds = t.page_seconds.median;
         }
     }
-    std::printf("peak memory: %.2f x input (target at most 2.20)\n", worst_memory);
-    met = met && worst_memory <= 2.2;
+    // Whatever the size of the text and the number of cores.
+    const double mib_used = worst_memory / (1 << 20);
+    const bool lean = mib_used <= 64;
+    met = met && lean;
+    std::printf("peak memory: %.0f MiB (target at most 64 MiB)%s\n", mib_used, lean ? "" : "  MISSED");
     std::printf("%s\n", met ? "targets met" : "targets NOT met");
     return met ? 0 : 2;
 }

@@ -16,7 +16,7 @@ struct encoding_choice {
 };
 
 // How much of the start of a text choose_encoding looks at.
-constexpr qsizetype encoding_sample_size = 1 << 20;
+constexpr qsizetype encoding_sample_size = 256 << 10;
 
 // Judges the text from start, its first bytes (encoding_sample_size or all there are;
 // whole_text says which). A byte-order mark decides; without one the evidence does:
