@@ -179,9 +179,10 @@ QPixmap question_icon(qreal device_pixel_ratio) {
 }  // namespace
 
 QIcon program_icon() {
+    // Pictures made beforehand, loaded when asked for: no SVG is drawn at start.
     QIcon icon;
     for (int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(render_svg(QStringLiteral(":/norvale/program.svg"), side, 1.0));
+        icon.addFile(QStringLiteral(":/norvale/program-%1.png").arg(side), QSize(side, side));
     return icon;
 }
 
