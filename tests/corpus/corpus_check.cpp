@@ -33,8 +33,14 @@ QString page_text(const QString& path) {
 
 struct counts {
     int texts = 0, misread = 0, taken_for_other = 0, flagged = 0;
+    int beside_cp932 = 0, same_bytes = 0;  // texts with a code page 932 twin; equal pages
     QStringList first;
 };
+
+QByteArray file_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 }  // namespace
 
@@ -48,6 +54,7 @@ int main(int argc, char** argv) {
     const QString work = QString::fromLocal8Bit(argv[2]);
     const std::array<QByteArray, 5> colors{"#FFFFFF", "#000000", "#0000FF", "#800080", "#FF0000"};
     QMap<QString, counts> by_kind;
+    QMap<QString, QByteArray> cp932_pages;  // by reference: the page of the code page 932 twin
     QFile misreads(argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     if (argc == 4 && !misreads.open(QIODevice::WriteOnly)) return 2;
     int failures = 0;
@@ -68,6 +75,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         const QString expected_kind = kind.section(u'-', 0, 0);
+        const QByteArray page = file_bytes(work + "/page.htm");
+        if (kind == u"cp932") {
+            cp932_pages.insert(f[2], page);
+        } else if (cp932_pages.contains(f[2])) {
+            ++c.beside_cp932;
+            if (cp932_pages.value(f[2]) == page) ++c.same_bytes;
+        }
         // A text of ASCII alone is the same in all of them.
         QFile text(f[1]);
         const QByteArray bytes = text.open(QIODevice::ReadOnly) ? text.readAll() : QByteArray();
@@ -92,8 +106,13 @@ int main(int argc, char** argv) {
         if (misreads.isOpen()) misreads.write((kind + u'\t' + f[1] + u'\n').toUtf8());
     }
     for (auto it = by_kind.cbegin(); it != by_kind.cend(); ++it) {
-        std::printf("%-22s %6d texts, %d misread (%d taken for another encoding), %d told unreadable\n",
+        std::printf("%-22s %6d texts, %d misread (%d taken for another encoding), %d told unreadable",
                     qPrintable(it.key()), it->texts, it->misread, it->taken_for_other, it->flagged);
+        if (it->beside_cp932 > 0) {
+            std::printf("; page byte for byte the code page 932 one's: %d of %d", it->same_bytes,
+                        it->beside_cp932);
+        }
+        std::printf("\n");
         for (const QString& s : it->first)
             std::printf("    %s\n", qPrintable(s));
     }
