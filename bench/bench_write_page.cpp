@@ -128,33 +128,56 @@ struct timing {
 
 constexpr int runs = 5;
 
-// Five runs of converting input and of copying it, alternating; each run's ratio is its
-// conversion over its own copy, so that a slow moment of the machine weighs on both.
-timing measure(const QString& input, const QString& folder, markup_handling markup) {
+// Five rounds, each converting input with markup kept, converting it with markup shown as
+// text and copying it; each conversion's ratio is over its own round's copy, and the cost
+// of showing markup as text is each round's second conversion over its first, so that a
+// slow moment of the machine weighs on all of them alike.
+struct timings {
+    timing as_markup, as_text;
+    spread cost;
+};
+
+timings measure(const QString& input, const QString& folder) {
     const std::array<QByteArray, 5> colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
-    std::vector<double> page, copy, ratio;
+    std::vector<double> page[2], copy, ratio[2], cost;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
-        timer.start();
-        // With progress reported and the stop checked, as the window runs it.
-        work_progress progress;
-        if (write_page(input, folder + "/page.htm", html_version::html401, break_kind::markers,
-                       colors, page_title::first_line(false), &progress, nullptr, markup)) {
-            std::fprintf(stderr, "write_page failed\n");
-            std::exit(1);
+        for (int mode = 0; mode < 2; ++mode) {
+            timer.start();
+            // With progress reported and the stop checked, as the window runs it.
+            work_progress progress;
+            const auto markup = mode == 0 ? markup_handling::as_markup : markup_handling::as_text;
+            if (write_page(input, folder + "/page.htm", html_version::html401, break_kind::markers,
+                           colors, page_title::first_line(false), &progress, nullptr, markup)) {
+                std::fprintf(stderr, "write_page failed\n");
+                std::exit(1);
+            }
+            page[mode].push_back(timer.nsecsElapsed() / 1e9);
         }
-        page.push_back(timer.nsecsElapsed() / 1e9);
         timer.restart();
         if (!plain_copy(input, folder + "/copy.txt")) {
             std::fprintf(stderr, "copy failed\n");
             std::exit(1);
         }
         copy.push_back(timer.nsecsElapsed() / 1e9);
-        ratio.push_back(page.back() / copy.back());
+        for (int mode = 0; mode < 2; ++mode)
+            ratio[mode].push_back(page[mode].back() / copy.back());
+        cost.push_back(page[1].back() / page[0].back() - 1);
     }
     QFile::remove(folder + "/page.htm");
     QFile::remove(folder + "/copy.txt");
-    return {spread_of(page), spread_of(copy), spread_of(ratio)};
+    return {{spread_of(page[0]), spread_of(copy), spread_of(ratio[0])},
+            {spread_of(page[1]), spread_of(copy), spread_of(ratio[1])},
+            spread_of(cost)};
+}
+
+void print_row(const char* what, double mb, const timing& t) {
+    std::printf(
+        "%-14s %4.0f MiB: write_page %.3f s [%.3f-%.3f] (%4.0f MiB/s), "
+        "copy %.3f s [%.3f-%.3f], ratio %.2f [%.2f-%.2f]",
+        what, mb, t.page_seconds.median, t.page_seconds.least, t.page_seconds.most,
+        mb / t.page_seconds.median, t.copy_seconds.median, t.copy_seconds.least,
+        t.copy_seconds.most, t.ratio.median, t.ratio.least, t.ratio.most);
 }
 
 }  // namespace
@@ -184,42 +207,27 @@ int main(int argc, char** argv) {
             const char* what;
             const char* file;
             double target;
-            markup_handling markup;
         } rows[] = {
-            {"code page 932", "cp932.txt", in_memory ? 1.5 : 1.2, markup_handling::as_markup},
-            {"  <>& as text", "cp932.txt", 0, markup_handling::as_text},
-            {"UTF-8", "utf8.txt", in_memory ? 2.0 : 1.4, markup_handling::as_markup},
-            {"  <>& as text", "utf8.txt", 0, markup_handling::as_text},
+            {"code page 932", "cp932.txt", in_memory ? 1.5 : 1.2},
+            {"UTF-8", "utf8.txt", in_memory ? 2.0 : 1.4},
         };
-        double markup_seconds = 0;  // the row before, with markup as markup
         for (const auto& r : rows) {
             const QString input = dir.filePath(r.file);
-            const double size = double(QFile(input).size());
-            const timing t = measure(input, dir.path(), r.markup);
-            const double mb = size / (1 << 20);
+            const double mb = double(QFile(input).size()) / (1 << 20);
+            const timings t = measure(input, dir.path());
             worst_memory = std::max(worst_memory, peak_rss_bytes());
-            // Judged on the median of the runs.
-            const bool ok = r.target == 0 || t.ratio.median <= r.target;
+            // Judged on the medians.
+            const bool ok = t.as_markup.ratio.median <= r.target;
             met = met && ok;
-            std::printf(
-                "%-14s %4.0f MiB: write_page %.3f s [%.3f-%.3f] (%4.0f MiB/s), "
-                "copy %.3f s [%.3f-%.3f], ratio %.2f [%.2f-%.2f]",
-                r.what, mb, t.page_seconds.median, t.page_seconds.least, t.page_seconds.most,
-                mb / t.page_seconds.median, t.copy_seconds.median, t.copy_seconds.least,
-                t.copy_seconds.most, t.ratio.median, t.ratio.least, t.ratio.most);
-            if (r.target > 0) {
-                std::printf(" (target at most %.1f)%s\n", r.target, ok ? "" : "  MISSED");
-            } else if (r.markup == markup_handling::as_text) {
-                // Showing markup as text may cost at most a tenth of the time.
-                const double cost = t.page_seconds.median / markup_seconds - 1;
-                const bool cheap = cost <= 0.10;
-                met = met && cheap;
-                std::printf(", cost %+.0f %% (target at most +10 %%)%s\n", cost * 100,
-                            cheap ? "" : "  MISSED");
-            } else {
-                std::printf("\n");
-            }
-            markup_seconds = t.page_seconds.median;
+            print_row(r.what, mb, t.as_markup);
+            std::printf(" (target at most %.1f)%s\n", r.target, ok ? "" : "  MISSED");
+            // Showing markup as text may cost at most a tenth of the time.
+            const bool cheap = t.cost.median <= 0.10;
+            met = met && cheap;
+            print_row("  <>& as text", mb, t.as_text);
+            std::printf(", cost %+.0f %% [%+.0f-%+.0f] (target at most +10 %%)%s\n",
+                        t.cost.median * 100, t.cost.least * 100, t.cost.most * 100,
+                        cheap ? "" : "  MISSED");
         }
     }
     // Whatever the size of the text and the number of cores.

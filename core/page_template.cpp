@@ -105,7 +105,7 @@ namespace {
 // Whether the text must stop at c: a line break, or markup to be shown as text.
 template <bool markup_as_text>
 bool stops_at(char c) {
-    return c == '\r' || c == '\n' || (markup_as_text && (c == '<' || c == '>' || c == '&'));
+    return c == '\r' || c == '\n' || (markup_as_text && ((c | 2) == '>' || c == '&'));
 }
 
 // The offset of the first byte among the 16 at p that the text stops at, or 16.
@@ -116,8 +116,9 @@ int first_stop_16(const char* p) {
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
     if constexpr (markup_as_text) {
-        hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
-                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+        // < and > differ in one bit: with it set, both are >.
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)),
+                                                 _mm_set1_epi8('>')));
         hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
     }
     const int mask = _mm_movemask_epi8(hits);

@@ -78,9 +78,9 @@ inline bool all_ascii_16(const unsigned char* p) {
 inline bool plain_ascii_16(const unsigned char* p) {
 #ifdef __SSE2__
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // < and > differ in one bit: with it set, both are >.
     const __m128i markup =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))),
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
                      _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
     return _mm_movemask_epi8(_mm_or_si128(v, markup)) == 0;
 #else
@@ -92,7 +92,7 @@ inline bool plain_ascii_16(const unsigned char* p) {
 }
 
 inline bool is_markup(unsigned char b) {
-    return b == '<' || b == '>' || b == '&';
+    return (b | 2) == '>' || b == '&';
 }
 
 // Writes <, > or & as the reference that shows it as text; returns the new end.

@@ -36,18 +36,29 @@ transcoder::transcoder(text_encoding encoding, bool markup_as_text)
       guessing_(encoding == text_encoding::unknown),
       markup_as_text_(markup_as_text) {}
 
-char* transcoder::put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
-    const bool plain = end - p >= 16 && (markup_as_text_ ? plain_ascii_16(p) : all_ascii_16(p));
+namespace {
+
+// Copies the ASCII at p, sixteen bytes at once where it can, and moves p past it; with
+// markup_as_text, <, > and & become references. A template, so that the loop for each
+// choice has no test of it per byte.
+template <bool markup_as_text>
+char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
+    // A lone ASCII byte among Japanese characters, the common case, is not worth a look at
+    // the fifteen after it.
+    const bool plain = end - p >= 16 && p[1] < 0x80 &&
+                       (markup_as_text ? plain_ascii_16(p) : all_ascii_16(p));
     if (plain) {
         std::memcpy(w, p, 16);
         p += 16;
         return w + 16;
     }
     const unsigned char b = *p++;
-    if (markup_as_text_ && is_markup(b)) return put_markup_as_text(w, b);
+    if (markup_as_text && is_markup(b)) return put_markup_as_text(w, b);
     *w++ = char(b);
     return w;
 }
+
+}  // namespace
 
 char* transcoder::put_character(char* w, char32_t c) {
     if (markup_as_text_ && c < 0x80 && is_markup(static_cast<unsigned char>(c))) {
@@ -211,8 +222,9 @@ char* transcoder::feed_utf8(const unsigned char* p, const unsigned char* end, ch
         pending_size_ = 0;
     }
     const std::uint16_t* const codes = cp932_code_table();
-    // Kept in a local: every byte written through w might alias a member otherwise.
+    // Kept in locals: every byte written through w might alias a member otherwise.
     bool multibyte = false;
+    const bool markup = markup_as_text_;
     while (p < end) {
         // Three bytes, the form of nearly every Japanese character, decoded in line: the
         // range check on the result rules out overlong forms and surrogates.
@@ -239,7 +251,7 @@ char* transcoder::feed_utf8(const unsigned char* p, const unsigned char* end, ch
             }
         }
         if (*p < 0x80) {
-            w = put_ascii(p, end, w);
+            w = markup ? put_ascii<true>(p, end, w) : put_ascii<false>(p, end, w);
             continue;
         }
         const decoded d = decode_utf8(p, end);
@@ -307,6 +319,7 @@ char* transcoder::replacement(char* w) {
 }
 
 char* transcoder::feed_euc(const unsigned char* p, const unsigned char* end, char* w) {
+    const bool markup = markup_as_text_;
     while (pending_size_ > 0 && p < end) {
         pending_[pending_size_++] = *p++;
         const decoded d = decode_euc(pending_, pending_ + pending_size_);
@@ -317,7 +330,7 @@ char* transcoder::feed_euc(const unsigned char* p, const unsigned char* end, cha
     }
     while (p < end) {
         if (*p < 0x80) {
-            w = put_ascii(p, end, w);
+            w = markup ? put_ascii<true>(p, end, w) : put_ascii<false>(p, end, w);
             continue;
         }
         const decoded d = decode_euc(p, end);

@@ -60,8 +60,6 @@ private:
     char* replacement(char* w);
     // Where a slice may start at or just after from, or -1.
     qsizetype slice_start(QByteArrayView chunk, qsizetype from) const;
-    // Copies the ASCII at p, sixteen bytes at once where it can, and moves p past it.
-    char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w);
     char* put_character(char* w, char32_t c);
 
     text_encoding encoding_;
