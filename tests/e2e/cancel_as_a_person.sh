@@ -22,8 +22,8 @@ source "$here/tests/e2e/person.sh"
 
 mkdir -p "$work/bin" "$work/docs"
 cp "$program" "$work/bin/norvale"
-# A gigabyte of short lines: long enough to convert that the progress dialog comes up.
-head -c 1G <(yes 'The quick brown fox jumps over the lazy dog, again and again.') >"$work/docs/big.txt"
+# Long enough to convert that the progress dialog comes up.
+long_text "$work/docs/big.txt" 1G
 printf 'old page\r\n' >"$work/docs/page.htm"
 
 "$work/bin/norvale" &

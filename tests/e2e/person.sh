@@ -20,6 +20,13 @@ wait_active() {
   fail "no active window named '$1' (active: $(xdotool getactivewindow getwindowname 2>/dev/null || echo none))"
 }
 
+# Writes $2 (for head -c: 1G) of a text that takes seconds to convert, at $1: lines of
+# ISO-2022-JP, whose escape sequences keep the reading to one thread and one character at
+# a time, so that a person has time to act while it runs.
+long_text() {
+  head -c "$2" <(yes $'\e$BF|K\\8l$N%F%-%9%H$G$9!#\e(B The quick brown fox.') >"$1"
+}
+
 # Clicks at twips (x, y) inside window $1's client area, at 96 dpi.
 click_twips() {
   xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1

@@ -12,7 +12,7 @@ atspi() { /usr/bin/python3 "$here/tests/e2e/atspi.py" "$@"; }
 
 mkdir -p "$work/bin" "$work/docs"
 cp "$program" "$work/bin/norvale"
-head -c 2G <(yes 'The quick brown fox jumps over the lazy dog, again and again.') >"$work/docs/big.txt"
+long_text "$work/docs/big.txt" 2G
 printf 'old page\r\n' >"$work/docs/page.htm"
 
 # Opened with the text, as a file manager opens it (a relative path becomes absolute).
