@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <system_error>
@@ -477,6 +478,39 @@ const code_bits& double_byte_codes() {
     return bits;
 }
 
+#ifdef __SSE2__
+// One bit for each of the 64 bytes at p that can lead a double-byte character: 81 to 9F
+// and E0 to FC.
+std::uint64_t lead_range_bits(const unsigned char* p) {
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        // As signed bytes after flipping the top bit, 81..9F is 01..1F and E0..FC 60..7C.
+        const __m128i v = _mm_xor_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), _mm_set1_epi8(-128));
+        const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x00)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+        const __m128i high = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x5F)),
+                                           _mm_cmplt_epi8(v, _mm_set1_epi8(0x7D)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(low, high)));
+        bits |= std::uint64_t(mask) << (16 * k);
+    }
+    return bits;
+}
+
+// The lead bytes among the 64 at p, given the bytes that can lead and whether the first is
+// the trail of a lead before them. A byte that cannot lead ends a character; in a run of
+// bytes that can, every other byte from the run's start leads. Runs that start at an even
+// place are found by adding their first bit, which carries through the run and clears it.
+std::uint64_t lead_bits(std::uint64_t can_lead, bool first_is_trail) {
+    constexpr std::uint64_t even = 0x5555555555555555ull;
+    const std::uint64_t b = first_is_trail ? can_lead & ~std::uint64_t(1) : can_lead;
+    const std::uint64_t starts = b & ~(b << 1);
+    const std::uint64_t from_even = b & ~(b + (starts & even));
+    const std::uint64_t from_odd = b & ~from_even;
+    return (from_even & even) | (from_odd & ~even);
+}
+#endif
+
 // Checks p to end, which starts after lead (or -1 for none); returns whether it is clean
 // and leaves in lead the lead byte it ends in, or -1.
 bool check_cp932(const unsigned char* p, const unsigned char* end, int& lead) {
@@ -488,6 +522,26 @@ bool check_cp932(const unsigned char* p, const unsigned char* end, int& lead) {
         if (clean || *p >= 0x80) ++p;
         lead = -1;
     }
+#ifdef __SSE2__
+    // Sixty-four bytes at a time: where the lead bytes are follows from the bits alone, and
+    // each pair is looked up without a branch on what the bytes are.
+    std::uint64_t faults = 0;
+    bool first_is_trail = false;
+    while (end - p > 64) {
+        const std::uint64_t can_lead = lead_range_bits(p);
+        std::uint64_t leads = lead_bits(can_lead, first_is_trail);
+        first_is_trail = leads >> 63;
+        while (leads != 0) {
+            const int i = std::countr_zero(leads);
+            leads &= leads - 1;
+            const std::uint32_t code = std::uint32_t(p[i]) << 8 | p[i + 1];
+            faults |= ~(codes.words[code >> 6] >> (code & 63)) & 1;
+        }
+        p += 64;
+    }
+    clean = clean && faults == 0;
+    if (first_is_trail) ++p;  // the trail of the block's last lead, checked with it
+#endif
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {

@@ -7,6 +7,7 @@
 #include "text_bytes.h"
 
 #include <fcntl.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,6 +96,7 @@ private slots:
     void markup_shown_as_text();
     void unreadable_parts_are_reported_data();
     void unreadable_parts_are_reported();
+    void code_page_932_check_agrees_with_decoding();
     void text_split_anywhere_gives_the_same_page();
     void transcoding_split_anywhere_gives_the_same_bytes_data();
     void transcoding_split_anywhere_gives_the_same_bytes();
@@ -774,6 +776,48 @@ void tst_page_writer::unreadable_parts_are_reported() {
     QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
                         design_colors, "t", nullptr, &report));
     QCOMPARE(report.unreadable_part, unreadable);
+}
+
+// The check walks sixty-four bytes at a time by bit masks; decoding walks a character at a
+// time. Random texts of valid characters, half of them with one fault put in anywhere, cut
+// anywhere, must get the same verdict.
+void tst_page_writer::code_page_932_check_agrees_with_decoding() {
+    std::mt19937 rng(932);
+    QList<std::uint16_t> codes;
+    const std::uint16_t* chars = cp932_char_table();
+    for (std::uint32_t code = 0x8100; code < 0x10000; ++code) {
+        if (chars[code] != 0) codes << std::uint16_t(code);
+    }
+    const QList<QByteArray> faults = {"\x82\x0A", "\x85\x40", "\x82\x7F", "\xEB\xA0", "\xFC"};
+    int unclean = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray text;
+        const int length = int(rng() % 300);
+        for (int i = 0; i < length; ++i) {
+            const unsigned kind = rng() % 100;
+            if (kind < 30) {
+                text += "ab<&\n\r 09"[rng() % 11];
+            } else if (kind < 45) {
+                text += char(0xA1 + rng() % 63);
+            } else if (kind < 48) {
+                text += "\x80\xA0\xFD\xFE\xFF"[rng() % 5];
+            } else {
+                const std::uint16_t code = codes[qsizetype(rng() % codes.size())];
+                text += char(code >> 8);
+                text += char(code);
+            }
+        }
+        if (rng() % 2) text.insert(qsizetype(rng() % (text.size() + 1)), faults[rng() % 5]);
+        const bool expected = !decode_cp932(text).contains(QChar(0xFFFD));
+        unclean += !expected;
+        cp932_check check;
+        const qsizetype cut = text.isEmpty() ? 0 : qsizetype(rng() % text.size());
+        check.feed(QByteArrayView(text).first(cut));
+        check.feed(QByteArrayView(text).sliced(cut));
+        check.finish();
+        QVERIFY2(check.clean() == expected, text.toHex().constData());
+    }
+    QVERIFY(unclean > 1000 && unclean < 3000);  // both verdicts were put to the test
 }
 
 void tst_page_writer::utf8_page_equals_the_code_page_932_page_data() {
