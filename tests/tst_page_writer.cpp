@@ -796,7 +796,7 @@ void tst_page_writer::code_page_932_check_agrees_with_decoding() {
         for (int i = 0; i < length; ++i) {
             const unsigned kind = rng() % 100;
             if (kind < 30) {
-                text += "ab<&\n\r 09"[rng() % 11];
+                text += "ab<&\n\r 09"[rng() % 9];
             } else if (kind < 45) {
                 text += char(0xA1 + rng() % 63);
             } else if (kind < 48) {
