@@ -276,15 +276,16 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     if (ascii_only) return {whole_text ? text_encoding::cp932 : text_encoding::unknown};
 
     const utf8_reading utf8 = read_utf8(p, end, whole_text);
+    const bool utf8_clean = utf8.errors == 0 && (utf8.wide + utf8.two_byte > 0);
+    // The common case, decided without the other readings.
+    if (utf8_clean && utf8.wide > 0) return {text_encoding::utf8};
     const euc_reading euc = read_euc(p, end);
     const cp932_reading cp932 = read_cp932(p, end, whole_text);
-    const bool utf8_clean = utf8.errors == 0 && (utf8.wide + utf8.two_byte > 0);
     const bool euc_clean = euc.errors == 0 && euc.characters > 0;
     // Bytes that code page 932 has as characters only for Windows' sake are no evidence
     // of it: they stand in two-byte UTF-8 (Š is C5 A0).
     const bool cp932_clean = cp932.errors == 0 && cp932.odd_bytes == 0;
-    const bool utf8_text =
-        utf8.wide > 0 || (utf8.foreign == 0 && (utf8.words > 0 || cp932.odd_bytes > 0));
+    const bool utf8_text = utf8.foreign == 0 && (utf8.words > 0 || cp932.odd_bytes > 0);
     if (utf8_clean && utf8_text) return {text_encoding::utf8};
 
     if (euc_clean && cp932_clean) {

@@ -75,16 +75,12 @@ std::optional<file_error> open_input(QFile& file) {
     return std::nullopt;
 }
 
-// Feeds the page to the file in large pieces; a failed write is remembered by the file.
+// Holds the page on its way to the file; a failed write is remembered by the file.
 class page_sink {
 public:
     explicit page_sink(output_file& file) : file_(file) { buffer_.reserve(chunk_size + 4096); }
 
     QByteArray& buffer() { return buffer_; }
-
-    void drain_if_full() {
-        if (buffer_.size() >= chunk_size) drain();
-    }
 
     void drain() {
         if (!buffer_.isEmpty()) file_.write(buffer_);
@@ -127,42 +123,30 @@ encoding_choice encoding_of(QFile& input) {
     return choose_encoding(start, whole);
 }
 
-// Hands on_text the code page 932 form of the rest of input: the bytes themselves for
-// cp932, else what a transcoder makes of them, a chunk at a time. Stopped when a text
-// taken for UTF-8 on trust turns out not to be after all, or when on_text returns false.
-// unreadable learns whether some part of the text decodes to no character.
-// markup_as_text: a transcoder shows the text's own <, > and & as text (the references it
-// writes itself stay references); code page 932 bytes are handed on as they are.
+// Hands on_text the code page 932 form of the rest of input, for its first line: the
+// bytes themselves for cp932, else what a transcoder makes of them, a small chunk at a
+// time. Stopped when a text taken for UTF-8 on trust turns out not to be after all, or
+// when on_text returns false. markup_as_text: a transcoder shows the text's own <, > and &
+// as text (the references it writes itself stay references); code page 932 bytes are
+// handed on as they are.
 template <class OnText>
 reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work_progress* progress,
-                      bool markup_as_text, bool& unreadable, OnText&& on_text) {
-    if (encoding == text_encoding::cp932) {
-        cp932_check check;
-        const reading r = read_chunks(input, size, progress, [&](QByteArrayView chunk) {
-            check.feed(chunk);
-            return on_text(chunk);
-        });
-        if (r == reading::done) check.finish();
-        unreadable = !check.clean();
-        return r;
-    }
+                      bool markup_as_text, OnText&& on_text) {
+    if (encoding == text_encoding::cp932) return read_chunks(input, size, progress, on_text);
     transcoder decode(encoding, markup_as_text);
-    QByteArray text, more_text;
+    QByteArray text;
     bool not_utf8 = false;
     const reading r = read_chunks(input, size, progress, [&](QByteArrayView chunk) {
         text.resize(0);
-        more_text.resize(0);
-        if (!decode.feed_in_halves(chunk, text, more_text)) {
+        if (!decode.feed(chunk, text)) {
             not_utf8 = true;
             return false;
         }
-        return on_text(QByteArrayView(text)) && on_text(QByteArrayView(more_text));
+        return on_text(QByteArrayView(text));
     });
-    unreadable = decode.replaced();
     if (r != reading::done) return not_utf8 ? reading::stopped : r;
     text.resize(0);
     if (!decode.finish(text)) return reading::stopped;
-    unreadable = decode.replaced();
     on_text(QByteArrayView(text));
     return reading::done;
 }
@@ -291,7 +275,6 @@ struct first_line {
 first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
                          work_progress* progress, markup_handling markup = markup_handling::as_markup) {
     const bool as_text = markup == markup_handling::as_text;
-    bool unreadable = false;
     for (;;) {
         if (!input.seek(mark_length)) return {{}, reading::failed};
         first_line result{{}, reading::done};
@@ -301,7 +284,7 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
             if (!found) result.line = line.toByteArray();
             found = true;
         };
-        result.how = read_as_cp932(input, encoding, 64 * 1024, progress, as_text, unreadable,
+        result.how = read_as_cp932(input, encoding, 64 * 1024, progress, as_text,
                                    [&](QByteArrayView text) {
                                        splitter.feed(text, on_line);
                                        return !found;

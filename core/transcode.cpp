@@ -94,16 +94,6 @@ bool transcoder::feed(QByteArrayView chunk, QByteArray& out) {
     return !failed_;
 }
 
-bool transcoder::feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteArray& second) {
-    std::vector<QByteArray> outs(2);
-    outs[0].swap(first);
-    outs[1].swap(second);
-    const bool fits = feed_in_slices(chunk, outs);
-    first.swap(outs[0]);
-    second.swap(outs[1]);
-    return fits;
-}
-
 qsizetype transcoder::slice_start(QByteArrayView chunk, qsizetype from) const {
     const auto at = [&](qsizetype i) { return static_cast<unsigned char>(chunk[i]); };
     if (encoding_ == text_encoding::utf8) {

@@ -43,8 +43,6 @@ public:
     // each: at most outs.size() slices, slice i's form appended to outs[i]. Other
     // encodings and small chunks go to outs[0] whole.
     bool feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs);
-    // feed_in_slices with two slices.
-    bool feed_in_halves(QByteArrayView chunk, QByteArray& first, QByteArray& second);
     bool finish(QByteArray& out);
 
     // Whether some part of the text could not be read and became "&#65533;".

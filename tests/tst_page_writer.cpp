@@ -964,11 +964,12 @@ void tst_page_writer::halves_on_two_threads_give_the_same_bytes() {
     QFETCH(text_encoding, encoding);
     QFETCH(QByteArray, text);
     transcoder one(encoding), two(encoding);
-    QByteArray in_one, first, second;
+    QByteArray in_one;
+    std::vector<QByteArray> halves(2);
     const bool one_fits = one.feed(text, in_one) && one.finish(in_one);
-    const bool two_fit = two.feed_in_halves(text, first, second) && two.finish(second);
+    const bool two_fit = two.feed_in_slices(text, halves) && two.finish(halves[1]);
     QCOMPARE(two_fit, one_fits);
-    if (one_fits) QVERIFY(first + second == in_one);
+    if (one_fits) QVERIFY(halves[0] + halves[1] == in_one);
 }
 
 QTEST_GUILESS_MAIN(tst_page_writer)
