@@ -1,5 +1,7 @@
 #include "core/page_template.h"
 
+#include "core/sequences.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -168,11 +170,8 @@ void page_builder::add_text_block(const char* p, const char* end) {
             w += k;
         }
         if (markup_as_text && *p != '\r' && *p != '\n') {
-            const char c = *p++;
-            const char* text = c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
-            const int n = c == '&' ? 5 : 4;
-            std::memcpy(w, text, size_t(n));
-            w += n;
+            // The room above allows eight bytes for each byte of text.
+            w = sequences::put_markup_as_text(w, static_cast<unsigned char>(*p++));
             continue;
         }
         std::memcpy(w, marker, sizeof marker);

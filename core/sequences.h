@@ -95,12 +95,13 @@ inline bool is_markup(unsigned char b) {
     return (b | 2) == '>' || b == '&';
 }
 
-// Writes <, > or & as the reference that shows it as text; returns the new end.
+// Writes <, > or & as the reference that shows it as text; returns the new end. Always
+// writes eight bytes, so the copy has a fixed size: needs that much room.
 inline char* put_markup_as_text(char* w, unsigned char b) {
-    const char* text = b == '<' ? "&lt;" : b == '>' ? "&gt;" : "&amp;";
-    const std::size_t n = b == '&' ? 5 : 4;
-    std::memcpy(w, text, n);
-    return w + n;
+    static constexpr char references[3][8] = {"&lt;", "&gt;", "&amp;"};
+    const int i = b == '<' ? 0 : b == '>' ? 1 : 2;
+    std::memcpy(w, references[i], 8);
+    return w + (i == 2 ? 5 : 4);
 }
 
 // The EUC-JP character at p: two bytes A1-FE for JIS X 0208, 8E and one byte for
