@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(norvale::program_id);
     QApplication::setWindowIcon(norvale::program_icon());
+    // The window is mapped first and filled before it is drawn: a person sees it come up
+    // as soon as the window system is reached.
+    norvale::frm_main window(norvale::frm_main::showing::first);
     // Qt's own dialogs (the file-open dialog) speak Japanese like the rest of the program,
     // whatever the user's locale.
     QTranslator qt_texts;
@@ -44,12 +47,10 @@ int main(int argc, char** argv) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         app.installTranslator(&qt_texts);
     }
-    norvale::frm_main window;
     const auto where = norvale::usable_settings_location(norvale::built_settings_location(),
                                                          QCoreApplication::applicationDirPath());
     norvale::connect_program(window, norvale::settings_file_path(where), where);
     window.load();
     if (given.file) window.open_text(*given.file);
-    window.show();
     return app.exec();
 }

@@ -1,7 +1,7 @@
 // Times start-up as a person sees it: from starting a program to its first window being
-// mapped on the X display ($DISPLAY, without a window manager, so that the program's own
-// window is a child of the root). Runs norvale and a bare Qt window in turn, each as many
-// times as asked, and prints the medians, the spread and their ratio.
+// mapped on the X display ($DISPLAY): the window itself without a window manager, or the
+// frame the window manager puts around it. Runs norvale and a bare Qt window in turn, each
+// as many times as asked, and prints the medians, the spread and their ratio.
 //
 // startup_timer RUNS NORVALE BARE_WINDOW
 #include <X11/Xlib.h>

@@ -29,6 +29,7 @@ private slots:
     void controls_at_design_values();
     void tab_order_follows_the_screen();
     void focus_starts_on_first_line_check();
+    void window_shown_before_its_controls_ends_up_the_same();
     void title_checks_interlock();
     void unchecking_first_line_moves_focus_unless_loading();
     void html_mode_changes_only_the_marker_caption();
@@ -177,6 +178,27 @@ void tst_frm_main::tab_order_follows_the_screen() {
 void tst_frm_main::focus_starts_on_first_line_check() {
     QVERIFY(show_active(w()));
     QCOMPARE(QApplication::focusWidget(), child(w(), "chk_title(0)"));
+    window_->hide();
+}
+
+void tst_frm_main::window_shown_before_its_controls_ends_up_the_same() {
+    // The program's own start: mapped first, then filled. Every control must end up shown,
+    // where it stands in a window shown once it is complete, and the focus where it starts.
+    frm_main first(frm_main::showing::first);
+    first.load();
+    QVERIFY(show_active(w()));
+    QVERIFY(show_active(&first));
+    int compared = 0;
+    for (QWidget* control : w()->findChildren<QWidget*>()) {
+        if (control->objectName().isEmpty()) continue;
+        auto* twin = first.findChild<QWidget*>(control->objectName());
+        QVERIFY2(twin, qPrintable(control->objectName()));
+        QCOMPARE(twin->geometry(), control->geometry());
+        QCOMPARE(twin->isVisible(), control->isVisible());
+        ++compared;
+    }
+    QVERIFY(compared > 30);
+    QCOMPARE(first.focusWidget(), child(&first, "chk_title(0)"));
     window_->hide();
 }
 

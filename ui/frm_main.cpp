@@ -74,7 +74,7 @@ QLabel* caption_label(QWidget* parent, const QString& name, const QString& capti
 
 }  // namespace
 
-frm_main::frm_main() {
+frm_main::frm_main(showing when) {
     setObjectName(QStringLiteral("frm_main"));
     install_accessibility(this);
     setWindowTitle(QStringLiteral("TEXT→HTMLの変換をしてみます"));
@@ -90,10 +90,22 @@ frm_main::frm_main() {
     CommonDialog1.filter =
         QStringLiteral("テキストファイル(*.txt) | *.txt | すべてのファイル(*) | *");
 
+    // Mapping the window needs nothing of what follows, the controls and the fonts they
+    // measure with (the font database is built at the first measurement). Nothing is drawn
+    // before the event loop runs, so the first picture has every control in place.
+    if (when == showing::first) show();
+
     create_controls();
     name_controls();
     connect_events();
     accept_file_drops();
+
+    // Children made inside a visible window stay hidden until they are shown themselves.
+    if (isVisible()) {
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+        }
+    }
 }
 
 frm_main::~frm_main() {

@@ -19,7 +19,10 @@ namespace norvale {
 class frm_main : public QWidget, public main_window_view {
     Q_OBJECT
 public:
-    frm_main();
+    // showing::first: the window is shown before its controls are made, so that it is mapped
+    // at once; the controls are all in place before it is first drawn.
+    enum class showing { later, first };
+    explicit frm_main(showing when = showing::later);
     ~frm_main() override;
 
     // Filled by the program's entry, which knows the settings file and the palette.
@@ -28,7 +31,7 @@ public:
     std::function<void(frm_main&)> open_color_picker;  // after a preview label's click
 
     // Load: restores the settings while is_loading holds, then puts the focus on the
-    // first control. Call once, before the window is shown.
+    // first control. Call once, before the window is first drawn.
     void load();
 
     // Puts path in 読み込みファイル and proposes the page beside it, as 参照... does with the

@@ -31,6 +31,8 @@
 namespace norvale {
 
 namespace {
+#include "ui/program_icon.inc"
+
 double logical_dpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
@@ -179,10 +181,16 @@ QPixmap question_icon(qreal device_pixel_ratio) {
 }  // namespace
 
 QIcon program_icon() {
-    // Pictures made beforehand, loaded when asked for: no SVG is drawn at start.
+    // Pixels made beforehand: no SVG is drawn and no image decoder is looked for at start
+    // (looking loads every image plugin). A window's icon is small (title bar, task bar,
+    // switcher); the desktop takes larger ones from the installed theme, and every size
+    // here goes to the window manager as the window is mapped.
     QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/norvale/program-%1.png").arg(side), QSize(side, side));
+    for (const auto& picture : program_icon_pictures) {
+        const QImage image(reinterpret_cast<const uchar*>(picture.pixels), picture.side,
+                           picture.side, picture.side * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 
