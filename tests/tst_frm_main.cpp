@@ -292,10 +292,14 @@ void tst_frm_main::label_over_check_box_lets_clicks_through() {
 void tst_frm_main::pasted_line_breaks_become_spaces_data() {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("text");
-    QTest::newRow("LF") << "Memo\nsecond line" << "[Memo second line]";
-    QTest::newRow("CR LF") << "a\r\nb\r\n" << "[a b ]";
-    QTest::newRow("lone CR") << "a\rb" << "[a b]";
-    QTest::newRow("no break") << "plain" << "[plain]";
+    QTest::newRow("LF") << "Memo\nsecond line"
+                        << "[Memo second line]";
+    QTest::newRow("CR LF") << "a\r\nb\r\n"
+                           << "[a b ]";
+    QTest::newRow("lone CR") << "a\rb"
+                             << "[a b]";
+    QTest::newRow("no break") << "plain"
+                              << "[plain]";
 }
 
 void tst_frm_main::pasted_line_breaks_become_spaces() {

@@ -218,7 +218,8 @@ void frm_main::create_controls() {
     chk_htmlmode[0]->setText(QStringLiteral("HTML 4.01"));
     chk_htmlmode[0]->setChecked(true);
     // Below the buttons, where the window grew by a row: the other controls stay as they were.
-    chk_markup = place<QCheckBox>(this, QStringLiteral("chk_markup"), twips_rect(120, 6240, 3975, 255));
+    chk_markup =
+        place<QCheckBox>(this, QStringLiteral("chk_markup"), twips_rect(120, 6240, 3975, 255));
     // "&&": a single ampersand would make the next character a mnemonic.
     chk_markup->setText(QStringLiteral("<、>、&& を文字として表示する"));
 
@@ -236,10 +237,9 @@ void frm_main::create_controls() {
 
     // As the controls stand on the screen, top to bottom.
     const QList<QWidget*> tab_order = {
-        chk_title[0], txt_title,       chk_title[1],    txt_color[0], txt_color[1], txt_color[2],
-        txt_color[3], txt_color[4],    chk_br[0],       chk_br[1],    chk_htmlmode[0],
-        chk_htmlmode[1], txt_text,     cmd_text,        txt_output,   cmd_exec,     cmd_exit,
-        chk_markup};
+        chk_title[0], txt_title,    chk_title[1], txt_color[0], txt_color[1],    txt_color[2],
+        txt_color[3], txt_color[4], chk_br[0],    chk_br[1],    chk_htmlmode[0], chk_htmlmode[1],
+        txt_text,     cmd_text,     txt_output,   cmd_exec,     cmd_exit,        chk_markup};
     for (qsizetype i = 1; i < tab_order.size(); ++i)
         setTabOrder(tab_order[i - 1], tab_order[i]);
 }
@@ -324,13 +324,21 @@ void frm_main::cmd_exec_click() {
     try {
         run_convert(*this);
     } catch (const std::bad_alloc&) {
-        prompt(file_error_text({file_role::input, file_reason::too_large, text(text_box::input),
-                                old_file::none, {}, {}}),
+        prompt(file_error_text({file_role::input,
+                                file_reason::too_large,
+                                text(text_box::input),
+                                old_file::none,
+                                {},
+                                {}}),
                prompt_kind::ok_only);
     } catch (...) {
         // Nothing is known of it but that the page was not finished.
-        prompt(file_error_text({file_role::output, file_reason::cannot_write,
-                                text(text_box::output), old_file::none, {}, {}}),
+        prompt(file_error_text({file_role::output,
+                                file_reason::cannot_write,
+                                text(text_box::output),
+                                old_file::none,
+                                {},
+                                {}}),
                prompt_kind::ok_only);
     }
     cmd_exec->setEnabled(true);

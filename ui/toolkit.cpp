@@ -5,7 +5,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QPointer>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -19,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -84,9 +84,8 @@ QColor readable_gray(const QPalette& palette) {
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
     // The least step towards the text colour that reads well; the text colour itself at
     // the latest.
-    return least_step_towards(gray, text, [&](const QColor& c) {
-        return contrast_ratio(c, back) >= 4.5;
-    });
+    return least_step_towards(gray, text,
+                              [&](const QColor& c) { return contrast_ratio(c, back) >= 4.5; });
 }
 
 namespace {
@@ -95,9 +94,10 @@ namespace {
 double drawn_contrast(const QLabel* label, const QColor& colour, const QColor& back) {
     const QFontMetrics metrics(label->font(), label);
     const qreal ratio = label->devicePixelRatioF();
-    QImage image((QSizeF(metrics.horizontalAdvance(label->text()) + 4, metrics.height() + 4) *
-                  ratio).toSize(),
-                 QImage::Format_RGB32);
+    QImage image(
+        (QSizeF(metrics.horizontalAdvance(label->text()) + 4, metrics.height() + 4) * ratio)
+            .toSize(),
+        QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     // Drawn at the label's own resolution, so that the letters have its size.
     image.setDotsPerMeterX(qRound(label->logicalDpiX() / 0.0254));
@@ -122,9 +122,8 @@ QColor readable_gray_text(const QLabel* label) {
     const QColor back = palette.color(QPalette::Active, QPalette::Window);
     const QColor gray = readable_gray(palette);
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    return least_step_towards(gray, text, [&](const QColor& c) {
-        return drawn_contrast(label, c, back) >= 4.5;
-    });
+    return least_step_towards(
+        gray, text, [&](const QColor& c) { return drawn_contrast(label, c, back) >= 4.5; });
 }
 
 QColor to_qcolor(std::int32_t value) {
