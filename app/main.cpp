@@ -36,10 +36,11 @@ int main(int argc, char** argv) {
 #endif
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(norvale::program_id);
-    QApplication::setWindowIcon(norvale::program_icon());
     // The window is mapped first and filled before it is drawn: a person sees it come up
     // as soon as the window system is reached.
     norvale::frm_main window(norvale::frm_main::showing::first);
+    // Its dialogs and prompts take the window's icon.
+    QApplication::setWindowIcon(window.windowIcon());
     // Qt's own dialogs (the file-open dialog) speak Japanese like the rest of the program,
     // whatever the user's locale.
     QTranslator qt_texts;

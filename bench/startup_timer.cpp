@@ -1,47 +1,71 @@
-// Times start-up as a person sees it: from starting a program to its first window being
-// mapped on the X display ($DISPLAY): the window itself without a window manager, or the
-// frame the window manager puts around it. Runs norvale and a bare Qt window in turn, each
-// as many times as asked, and prints the medians, the spread and their ratio.
+// Times start-up as a person sees it, from starting a program to
+//   - its first window being mapped on the X display ($DISPLAY): the window itself without
+//     a window manager, or the frame the window manager puts around it;
+//   - the first picture drawn into that window (X Damage), which is when its contents
+//     appear.
+// Runs norvale and a bare Qt window in turn, each as many times as asked, and prints the
+// medians, the spread and their ratios. The target is on mapping; the drawing is told.
 //
 // startup_timer RUNS NORVALE BARE_WINDOW
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// Starts program and waits for a window of the root to be mapped; returns the seconds it
-// took, or a negative number when the program ended first. The program is ended after.
-double time_to_map(Display* display, const char* program) {
+// A window may be gone, and its damage record with it, before the record is destroyed.
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct times {
+    double mapped = -1, drawn = -1;
+};
+
+// Starts program, waits for a window of the root to be mapped and for the first drawing
+// into the program's own window; returns the seconds each took. The program is ended after.
+times time_start(Display* display, int damage_event, const char* program) {
     XSync(display, True);  // nothing of an earlier run is left to read
     const auto start = clock_type::now();
+    auto since_start = [&] {
+        return std::chrono::duration<double>(clock_type::now() - start).count();
+    };
     const pid_t child = fork();
     if (child == 0) {
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
-    double seconds = -1;
-    for (;;) {
+    times result;
+    Damage damage = 0;
+    while (result.mapped < 0 || result.drawn < 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify && !event.xmap.override_redirect) {
-            seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-            break;
+        // The program's window is watched from when the window manager takes it into its
+        // frame, or from its mapping without one: it is drawn only after either.
+        if (event.type == ReparentNotify && !damage) {
+            damage = XDamageCreate(display, event.xreparent.window, XDamageReportNonEmpty);
+        } else if (event.type == MapNotify && !event.xmap.override_redirect && result.mapped < 0) {
+            result.mapped = since_start();
+            if (!damage) damage = XDamageCreate(display, event.xmap.window, XDamageReportNonEmpty);
+        } else if (event.type == damage_event + XDamageNotify && result.drawn < 0) {
+            result.drawn = since_start();
         }
     }
+    if (damage) XDamageDestroy(display, damage);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     XSync(display, True);
-    return seconds;
+    return result;
 }
 
 struct spread {
@@ -53,6 +77,25 @@ spread spread_of(std::vector<double> v) {
     return {v[v.size() / 2], v.front(), v.back()};
 }
 
+struct series {
+    std::vector<double> program, bare, ratio;
+    void add(double p, double b) {
+        program.push_back(p);
+        bare.push_back(b);
+        ratio.push_back(p / b);
+    }
+    // Prints one line; returns the median ratio.
+    double print(const char* what) const {
+        const spread p = spread_of(program), b = spread_of(bare), r = spread_of(ratio);
+        std::printf(
+            "start-up to %s: norvale %.1f ms [%.1f-%.1f], bare Qt window %.1f ms "
+            "[%.1f-%.1f], ratio %.3f [%.3f-%.3f]",
+            what, p.median * 1e3, p.least * 1e3, p.most * 1e3, b.median * 1e3, b.least * 1e3,
+            b.most * 1e3, r.median, r.least, r.most);
+        return r.median;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,25 +105,26 @@ int main(int argc, char** argv) {
     }
     const int runs = std::atoi(argv[1]);
     Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "startup_timer: no display\n");
+    int damage_event = 0, damage_error = 0;
+    if (!display || !XDamageQueryExtension(display, &damage_event, &damage_error)) {
+        std::fprintf(stderr, "startup_timer: no display, or it has no Damage extension\n");
         return 2;
     }
+    XSetErrorHandler(ignore_error);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    std::vector<double> program, bare, ratio;
+    series mapped, drawn;
     // A first run of each warms the caches, as a person's second start would find them.
-    time_to_map(display, argv[2]);
-    time_to_map(display, argv[3]);
+    time_start(display, damage_event, argv[2]);
+    time_start(display, damage_event, argv[3]);
     for (int i = 0; i < runs; ++i) {
-        program.push_back(time_to_map(display, argv[2]));
-        bare.push_back(time_to_map(display, argv[3]));
-        ratio.push_back(program.back() / bare.back());
+        const times p = time_start(display, damage_event, argv[2]);
+        const times b = time_start(display, damage_event, argv[3]);
+        mapped.add(p.mapped, b.mapped);
+        drawn.add(p.drawn, b.drawn);
     }
-    const spread p = spread_of(program), b = spread_of(bare), r = spread_of(ratio);
-    const bool met = r.median <= 1.05;
-    std::printf("start-up to a mapped window: norvale %.1f ms [%.1f-%.1f], bare Qt window %.1f ms "
-                "[%.1f-%.1f], ratio %.3f [%.3f-%.3f] (target at most 1.05)%s\n",
-                p.median * 1e3, p.least * 1e3, p.most * 1e3, b.median * 1e3, b.least * 1e3,
-                b.most * 1e3, r.median, r.least, r.most, met ? "" : "  MISSED");
+    const bool met = mapped.print("a mapped window") <= 1.05;
+    std::printf(" (target at most 1.05)%s\n", met ? "" : "  MISSED");
+    drawn.print("its first picture");
+    std::printf(" (told, no target: the bare window draws no controls)\n");
     return met ? 0 : 2;
 }

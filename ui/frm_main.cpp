@@ -94,6 +94,8 @@ frm_main::frm_main(showing when) {
     // measure with (the font database is built at the first measurement). Nothing is drawn
     // before the event loop runs, so the first picture has every control in place.
     if (when == showing::first) show();
+    // Nor does it need the icon: the window manager takes it up as soon as it comes.
+    setWindowIcon(program_icon());
 
     create_controls();
     name_controls();

@@ -19,8 +19,8 @@ namespace norvale {
 class frm_main : public QWidget, public main_window_view {
     Q_OBJECT
 public:
-    // showing::first: the window is shown before its controls are made, so that it is mapped
-    // at once; the controls are all in place before it is first drawn.
+    // showing::first: the window is shown before its icon and its controls are made, so
+    // that it is mapped at once; the controls are all in place before it is first drawn.
     enum class showing { later, first };
     explicit frm_main(showing when = showing::later);
     ~frm_main() override;
