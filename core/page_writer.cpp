@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -177,18 +178,34 @@ void start(std::thread& thread, std::exception_ptr& failure, Work work) {
     }
 }
 
+// The cores this process may run on, up to eight: a CPU mask, as taskset or a container
+// sets, can make them fewer than the machine's.
+int usable_cores() {
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
+}
+
+// Whether passed-through bytes have their <, > and & shown as text in the pieces they are
+// checked in, side by side, before the page is built. With few cores the page builder
+// does it better in the pass it makes anyway, while the check runs beside it.
+bool markup_in_pieces() {
+    return usable_cores() > 4;
+}
+
 // The page's body from the rest of input, a chunk at a time, as a pipeline: while chunk n
-// is turned into code page 932 (in slices, on as many threads as the machine has, up to
-// eight), the page of chunk n-1 is written and chunk n+1 read. Memory stays at a few
-// chunks whatever the size of the text. build appends the code page 932 form of a piece
+// is turned into code page 932 (in slices, one thread each), the page of chunk n-1 is
+// written and chunk n+1 read. Memory stays at a few chunks whatever the size of the
+// text. build appends the code page 932 form of a piece
 // of text to page, which holds the page so far and is written out and emptied as it goes.
 // The reading ends as read_as_cp932's does; a failed write leaves output failed.
 template <class Build>
 reading write_body(QFile& input, text_encoding encoding, work_progress* progress,
                    bool markup_as_text, bool& unreadable, QByteArray& page, output_file& output,
                    Build&& build) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t slices = std::clamp(cores, 2u, 8u);
+    // Transcoding goes in more slices than most machines have cores: a core that the
+    // writing leaves free takes up slices the others have not reached. Checking passed-
+    // through bytes is quick, and goes in one piece for each core.
+    constexpr std::size_t slices = 8;
+    const int check_pieces = usable_cores();
     const qint64 bound = input.size() + growth_limit;
     struct read_result {
         qint64 length = 0, end = 0;  // bytes read (-1: failed), the offset after them
@@ -200,6 +217,9 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
         return read_result{n, input.pos()};
     };
     const bool pass_through = encoding == text_encoding::cp932;
+    // The text's own <, > and & become references in the transcoder, or, passed through,
+    // in the pieces they are checked in or in the page builder.
+    const bool shown_as_text = pass_through && markup_as_text && markup_in_pieces();
     transcoder decode(pass_through ? text_encoding::utf8 : encoding, markup_as_text);
     cp932_check check;
     std::vector<QByteArray> texts(slices);
@@ -222,11 +242,11 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
             if (current.length > 0) {
                 start(reader, reader_failure, [&] { next = read_into(chunks[which ^ 1]); });
                 start(transform, transform_failure, [&] {
+                    for (QByteArray& text : texts)
+                        text.resize(0);
                     if (pass_through) {
-                        check.feed(chunk, int(slices));
+                        check.feed(chunk, check_pieces, shown_as_text ? &texts : nullptr);
                     } else {
-                        for (QByteArray& text : texts)
-                            text.resize(0);
                         fits = decode.feed_in_slices(chunk, texts);
                     }
                 });
@@ -240,13 +260,13 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
                 if (progress->stop_requested()) return reading::cancelled;
             }
             // Passed-through bytes go into the page while they are checked.
-            if (pass_through) build(chunk);
+            if (pass_through && !shown_as_text) build(chunk);
         }
         if (reader_failure) std::rethrow_exception(reader_failure);
         if (transform_failure) std::rethrow_exception(transform_failure);
         if (current.length == 0) break;
         if (!fits) return reading::stopped;  // not UTF-8 after all
-        if (!pass_through) {
+        if (!pass_through || shown_as_text) {
             for (const QByteArray& text : texts)
                 build(QByteArrayView(text));
         }
@@ -273,7 +293,8 @@ struct first_line {
 // The first line of input from just past its mark, as the page's body would hold it. An
 // unknown encoding becomes cp932 when the line is not UTF-8.
 first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
-                         work_progress* progress, markup_handling markup = markup_handling::as_markup) {
+                         work_progress* progress,
+                         markup_handling markup = markup_handling::as_markup) {
     const bool as_text = markup == markup_handling::as_text;
     for (;;) {
         if (!input.seek(mark_length)) return {{}, reading::failed};
@@ -284,11 +305,11 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
             if (!found) result.line = line.toByteArray();
             found = true;
         };
-        result.how = read_as_cp932(input, encoding, 64 * 1024, progress, as_text,
-                                   [&](QByteArrayView text) {
-                                       splitter.feed(text, on_line);
-                                       return !found;
-                                   });
+        result.how =
+            read_as_cp932(input, encoding, 64 * 1024, progress, as_text, [&](QByteArrayView text) {
+                splitter.feed(text, on_line);
+                return !found;
+            });
         if (result.how == reading::stopped && !found) {
             encoding = text_encoding::cp932;
             continue;
@@ -328,7 +349,8 @@ bool opens_for_reading(const QString& path) {
 
 bool same_file(const QString& a, const QString& b) {
 #ifdef Q_OS_UNIX
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
@@ -423,17 +445,18 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             if (!input.seek(choice.mark_length)) {
                 return input_error(input_path, file_reason::read_failed);
             }
-            // A transcoder shows the markup as text itself; passed-through bytes, the page.
+            // A transcoder shows the markup as text itself; passed-through bytes, the pieces
+            // they are checked in or the page.
             const bool as_text = markup == markup_handling::as_text;
-            options.markup = as_text && encoding == text_encoding::cp932
+            options.markup = as_text && encoding == text_encoding::cp932 && !markup_in_pieces()
                                  ? markup_handling::as_text
                                  : markup_handling::as_markup;
             page_sink sink(output);
             page_builder builder(options, sink.buffer());
             builder.begin();
-            const reading r = write_body(input, encoding, progress, as_text, unreadable,
-                                         sink.buffer(), output,
-                                         [&](QByteArrayView text) { builder.add_text(text); });
+            const reading r =
+                write_body(input, encoding, progress, as_text, unreadable, sink.buffer(), output,
+                           [&](QByteArrayView text) { builder.add_text(text); });
             if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::stopped) return reading_error(input_path, r);

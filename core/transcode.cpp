@@ -24,7 +24,6 @@ constexpr int most_bytes_per_input_byte = 10;  // "&#65533;" for one bad byte, a
 
 }  // namespace
 
-
 encoding_mark read_encoding_mark(QByteArrayView start) {
     if (start.startsWith("\xEF\xBB\xBF")) return {text_encoding::utf8, 3};
     if (start.startsWith("\xFF\xFE")) return {text_encoding::utf16le, 2};
@@ -46,8 +45,8 @@ template <bool markup_as_text>
 char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
     // A lone ASCII byte among Japanese characters, the common case, is not worth a look at
     // the fifteen after it.
-    const bool plain = end - p >= 16 && p[1] < 0x80 &&
-                       (markup_as_text ? plain_ascii_16(p) : all_ascii_16(p));
+    const bool plain =
+        end - p >= 16 && p[1] < 0x80 && (markup_as_text ? plain_ascii_16(p) : all_ascii_16(p));
     if (plain) {
         std::memcpy(w, p, 16);
         p += 16;
@@ -118,7 +117,8 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     }
     // Slices start where characters do; where none starts near a cut, the slice before
     // goes on through it.
-    const qsizetype wanted = std::min<qsizetype>(qsizetype(outs.size()), chunk.size() / worth_a_thread);
+    const qsizetype wanted =
+        std::min<qsizetype>(qsizetype(outs.size()), chunk.size() / worth_a_thread);
     std::vector<qsizetype> starts{0};
     for (qsizetype i = 1; i < wanted; ++i) {
         const qsizetype start = slice_start(chunk, chunk.size() * i / wanted);
@@ -499,6 +499,63 @@ std::uint64_t lead_bits(std::uint64_t can_lead, bool first_is_trail) {
     const std::uint64_t from_odd = b & ~from_even;
     return (from_even & even) | (from_odd & ~even);
 }
+
+// Pairs that are characters by rule, without the table: kanji rows whose every trail is a
+// character, and the common parts of the kana and punctuation rows. Real text is mostly
+// these; the rest is looked up.
+constexpr bool in_range(unsigned b, unsigned lo, unsigned hi) {
+    return b >= lo && b <= hi;
+}
+
+constexpr bool known_pair(unsigned lead, unsigned trail) {
+    const bool any_trail = in_range(trail, 0x40, 0xFC) && trail != 0x7F;
+    if (in_range(lead, 0x89, 0x97) || in_range(lead, 0x99, 0x9F) || in_range(lead, 0xE0, 0xE9))
+        return any_trail;                                                   // kanji
+    if (lead == 0x81) return in_range(trail, 0x40, 0xAC) && trail != 0x7F;  // punctuation
+    if (lead == 0x82) return in_range(trail, 0x9F, 0xF1);                   // hiragana
+    if (lead == 0x83) return in_range(trail, 0x40, 0x96) && trail != 0x7F;  // katakana
+    return false;
+}
+
+// Whether every pair the rule takes is in the table, proved once: should the table ever
+// differ, the rule is not used and every pair is looked up.
+bool known_pairs_hold() {
+    static const bool hold = [] {
+        const code_bits& codes = double_byte_codes();
+        for (std::uint32_t code = 0x8100; code < 0x10000; ++code) {
+            if (known_pair(code >> 8, code & 0xFF) && !codes.has(code)) return false;
+        }
+        return true;
+    }();
+    return hold;
+}
+
+// One bit for each of the 64 bytes at p that, with the byte after it, is a pair the rule
+// takes (p[64] is read).
+std::uint64_t known_pair_bits(const unsigned char* p) {
+    // b in lo..hi: b - lo, as unsigned, is at most hi - lo.
+    auto in = [](__m128i b, int lo, int hi) {
+        const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8(char(lo)));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(hi - lo))), d);
+    };
+    auto is = [](__m128i b, int value) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(char(value))); };
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i lead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i trail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+        const __m128i not_7f = _mm_xor_si128(is(trail, 0x7F), _mm_set1_epi8(-1));
+        const __m128i kanji = _mm_or_si128(_mm_or_si128(in(lead, 0x89, 0x97), in(lead, 0x99, 0x9F)),
+                                           in(lead, 0xE0, 0xE9));
+        __m128i ok = _mm_and_si128(kanji, in(trail, 0x40, 0xFC));
+        ok = _mm_or_si128(ok, _mm_and_si128(is(lead, 0x81), in(trail, 0x40, 0xAC)));
+        ok = _mm_and_si128(ok, not_7f);
+        ok = _mm_or_si128(ok, _mm_and_si128(is(lead, 0x82), in(trail, 0x9F, 0xF1)));
+        ok = _mm_or_si128(
+            ok, _mm_and_si128(_mm_and_si128(is(lead, 0x83), in(trail, 0x40, 0x96)), not_7f));
+        bits |= std::uint64_t(unsigned(_mm_movemask_epi8(ok))) << (16 * k);
+    }
+    return bits;
+}
 #endif
 
 // Checks p to end, which starts after lead (or -1 for none); returns whether it is clean
@@ -517,10 +574,12 @@ bool check_cp932(const unsigned char* p, const unsigned char* end, int& lead) {
     // each pair is looked up without a branch on what the bytes are.
     std::uint64_t faults = 0;
     bool first_is_trail = false;
+    const bool by_rule = known_pairs_hold();
     while (end - p > 64) {
         const std::uint64_t can_lead = lead_range_bits(p);
         std::uint64_t leads = lead_bits(can_lead, first_is_trail);
         first_is_trail = leads >> 63;
+        if (by_rule) leads &= ~known_pair_bits(p);
         while (leads != 0) {
             const int i = std::countr_zero(leads);
             leads &= leads - 1;
@@ -560,7 +619,52 @@ bool check_cp932(const unsigned char* p, const unsigned char* end, int& lead) {
 
 }  // namespace
 
-void cp932_check::feed(QByteArrayView chunk, int pieces) {
+namespace {
+// The offset of the first <, > or & among the sixteen bytes at p, or 16.
+int first_markup_16(const unsigned char* p) {
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // < and > differ in one bit: with it set, both are >.
+    const __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    const int mask = _mm_movemask_epi8(hits);
+    return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
+#else
+    for (int i = 0; i < 16; ++i) {
+        if (is_markup(p[i])) return i;
+    }
+    return 16;
+#endif
+}
+
+// Appends p to end to out with <, > and & as references: byte by byte, as they are never
+// part of a double-byte character in code page 932.
+void append_shown_as_text(QByteArray& out, const unsigned char* p, const unsigned char* end) {
+    const qsizetype start = out.size();
+    // Room for the longest reference, five bytes, for every byte, and the eight that each
+    // reference's fixed-size copy writes.
+    out.resize(start + (end - p) * 5 + 8);
+    char* w = out.data() + start;
+    while (p < end) {
+        if (end - p >= 16) {
+            const int k = first_markup_16(p);
+            std::memcpy(w, p, 16);
+            p += k;
+            w += k;
+            if (k == 16) continue;
+        } else {
+            while (p < end && !is_markup(*p))
+                *w++ = char(*p++);
+            if (p == end) break;
+        }
+        w = put_markup_as_text(w, *p++);
+    }
+    out.resize(w - out.constData());
+}
+}  // namespace
+
+void cp932_check::feed(QByteArrayView chunk, int pieces, std::vector<QByteArray>* shown_as_text) {
     if (chunk.isEmpty()) return;
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
     const auto* const end = p + chunk.size();
@@ -582,15 +686,18 @@ void cp932_check::feed(QByteArrayView chunk, int pieces) {
     std::vector<int> leads(n, -1);
     leads[0] = lead_;
     std::vector<std::thread> helpers;
+    auto run = [&](std::size_t i) {
+        clean[i] = check_cp932(starts[i], starts[i + 1], leads[i]);
+        if (shown_as_text) append_shown_as_text((*shown_as_text)[i], starts[i], starts[i + 1]);
+    };
     for (std::size_t i = 1; i < n; ++i) {
-        auto run = [&, i] { clean[i] = check_cp932(starts[i], starts[i + 1], leads[i]); };
         try {
-            helpers.emplace_back(run);
+            helpers.emplace_back(run, i);
         } catch (const std::system_error&) {
-            run();
+            run(i);
         }
     }
-    clean[0] = check_cp932(starts[0], starts[1], leads[0]);
+    run(0);
     for (std::thread& h : helpers)
         h.join();
     // Each piece but the last ends just before a line break: a lead byte there has no trail.

@@ -79,8 +79,11 @@ private:
 // code page leaves empty.
 class cp932_check {
 public:
-    // A large chunk is checked in up to pieces pieces side by side, one thread each.
-    void feed(QByteArrayView chunk, int pieces = 2);
+    // A large chunk is checked in up to pieces pieces side by side, one thread each. With
+    // shown_as_text (at least pieces of them), piece i's bytes are also appended to
+    // (*shown_as_text)[i] with their <, > and & as references.
+    void feed(QByteArrayView chunk, int pieces = 2,
+              std::vector<QByteArray>* shown_as_text = nullptr);
     // Ends the text: a lead byte at the very end has no trail.
     void finish();
     bool clean() const { return clean_; }

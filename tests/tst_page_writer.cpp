@@ -7,7 +7,6 @@
 #include "text_bytes.h"
 
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,10 +19,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <atomic>
 #include <memory>
+#include <random>
 
 using namespace norvale;
 
@@ -490,8 +490,8 @@ void tst_page_writer::replacing_keeps_owner_mode_and_attributes() {
     const bool root = geteuid() == 0;
     if (root) QCOMPARE(::chown(out.constData(), 65534, 65534), 0);  // another user's file
     const bool attributes = ::setxattr(out.constData(), "user.norvale", "kept", 4, 0) == 0;
-    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401,
-                        break_kind::markers, design_colors, ""));
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
+                        design_colors, ""));
     struct stat st {};
     QCOMPARE(::stat(out.constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
@@ -521,8 +521,8 @@ void tst_page_writer::replacing_keeps_the_access_list() {
     if (acl({"setfacl", "-m", "u:nobody:rw"}) == "<failed>") QSKIP("no ACLs on this file system");
     const QByteArray before = acl({"getfacl", "-cp"});
     QVERIFY(before.contains("user:nobody:rw-"));
-    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401,
-                        break_kind::markers, design_colors, ""));
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
+                        design_colors, ""));
     QCOMPARE(acl({"getfacl", "-cp"}), before);
 }
 
@@ -531,10 +531,11 @@ void tst_page_writer::page_with_several_names_is_written_in_place() {
     write_file(path("out.htm"), "old page");
     const QByteArray out = QFile::encodeName(path("out.htm"));
     QCOMPARE(::link(out.constData(), QFile::encodeName(path("other.htm")).constData()), 0);
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     QCOMPARE(::stat(out.constData(), &before), 0);
-    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401,
-                        break_kind::markers, design_colors, ""));
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
+                        design_colors, ""));
     QCOMPARE(::stat(out.constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QVERIFY(read_file(path("out.htm")).contains("new<br>"));
@@ -576,9 +577,12 @@ void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own_data() {
     QTest::addColumn<QString>("tmpdir");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("blamed");
-    QTest::newRow("temporary folder missing") << "no-tmp" << "" << "no-tmp";
-    QTest::newRow("backup folder cannot be made")
-        << "" << "a-file" << "a-file/norvale/backup";
+    QTest::newRow("temporary folder missing") << "no-tmp"
+                                              << ""
+                                              << "no-tmp";
+    QTest::newRow("backup folder cannot be made") << ""
+                                                  << "a-file"
+                                                  << "a-file/norvale/backup";
 }
 
 void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own() {
@@ -644,11 +648,12 @@ void tst_page_writer::texts_in_other_encodings_data() {
     QTest::newRow("euc-jp half-width katakana and supplementary kanji")
         << kana + "\x8E\xB1\x8F\xB0\xA1" << kana932 + "\xB1&#19970;"
         << kana932 + "\xB1&#19970;<br>\r\n";
-    QTest::newRow("iso-2022-jp")
-        << QByteArray("\x1B$B$\"\x1B(B\r\n\x1B(J\\\x1B(I1\x1B(B") << a
-        << a + "<br>\r\n&#165;\xB1<br>\r\n";
-    QTest::newRow("utf-16le without mark") << utf16("あ\r\nb", false) << a << a + "<br>\r\nb<br>\r\n";
-    QTest::newRow("utf-16be without mark") << utf16("あ\r\nb", true) << a << a + "<br>\r\nb<br>\r\n";
+    QTest::newRow("iso-2022-jp") << QByteArray("\x1B$B$\"\x1B(B\r\n\x1B(J\\\x1B(I1\x1B(B") << a
+                                 << a + "<br>\r\n&#165;\xB1<br>\r\n";
+    QTest::newRow("utf-16le without mark")
+        << utf16("あ\r\nb", false) << a << a + "<br>\r\nb<br>\r\n";
+    QTest::newRow("utf-16be without mark")
+        << utf16("あ\r\nb", true) << a << a + "<br>\r\nb<br>\r\n";
     QTest::newRow("ascii") << QByteArray("abc") << QByteArray("abc") << QByteArray("abc<br>\r\n");
 }
 
@@ -694,13 +699,15 @@ void tst_page_writer::markup_shown_as_text_data() {
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QByteArray>("body");  // without the break markers
     const QByteArray cp932 = "#include <stdio.h> & \x82\xA0\r\nA && B &copy; <script>x</script>";
-    const QByteArray utf8 = "#include <stdio.h> & \xE3\x81\x82\r\nA && B &copy; <script>x</script> \xC3\xA9";
+    const QByteArray utf8 =
+        "#include <stdio.h> & \xE3\x81\x82\r\nA && B &copy; <script>x</script> \xC3\xA9";
     const QByteArray title = "#include &lt;stdio.h&gt; &amp; \x82\xA0";
     const QByteArray second = "A &amp;&amp; B &amp;copy; &lt;script&gt;x&lt;/script&gt;";
     for (auto mode : {html_version::html401, html_version::xhtml10}) {
         for (auto breaks : {break_kind::markers, break_kind::preformatted}) {
-            const QString name = QString(mode == html_version::html401 ? "html 4.01" : "xhtml 1.0") +
-                                 (breaks == break_kind::markers ? ", <br>" : ", <pre>");
+            const QString name =
+                QString(mode == html_version::html401 ? "html 4.01" : "xhtml 1.0") +
+                (breaks == break_kind::markers ? ", <br>" : ", <pre>");
             QTest::newRow(qPrintable(name + ", code page 932"))
                 << cp932 << mode << breaks << markup_handling::as_text << title
                 << title + "\r\n" + second;
@@ -710,9 +717,14 @@ void tst_page_writer::markup_shown_as_text_data() {
                 << title + "\r\n" + second + " &#233;";
         }
     }
-    QTest::newRow("as markup, as before") << cp932 << html_version::xhtml10 << break_kind::markers
-                                          << markup_handling::as_markup
-                                          << QByteArray("#include <stdio.h> & \x82\xA0") << cp932;
+    // Past a chunk and across the pieces a chunk is checked in, side by side.
+    const QByteArray line = "\r\nA && B &copy; <script>x</script>";
+    QTest::newRow("xhtml 1.0, <br>, code page 932, 5 MiB")
+        << cp932 + line.repeated(150000) << html_version::xhtml10 << break_kind::markers
+        << markup_handling::as_text << title << title + ("\r\n" + second).repeated(150001);
+    QTest::newRow("as markup, as before")
+        << cp932 << html_version::xhtml10 << break_kind::markers << markup_handling::as_markup
+        << QByteArray("#include <stdio.h> & \x82\xA0") << cp932;
 }
 
 void tst_page_writer::markup_shown_as_text() {
@@ -760,12 +772,20 @@ void tst_page_writer::unreadable_parts_are_reported_data() {
     QTest::newRow("clean euc-jp") << QByteArray("\xA4\xA2\xA4\xA4\r\n") << false;
     QTest::newRow("code page 932 with a lead byte and no trail")
         << QByteArray("\x82\xA0\x82\x20\x82\xA2") << true;
-    QTest::newRow("code page 932 ending in a lead byte") << QByteArray("\x82\xA0\x82\xA2\x82") << true;
+    QTest::newRow("code page 932 ending in a lead byte")
+        << QByteArray("\x82\xA0\x82\xA2\x82") << true;
     QTest::newRow("utf-8 with one stray byte")
         << QByteArray("\xE3\x81\x82\xE3\x81\x84\xFF\xE3\x81\x86\xE3\x81\x88") << true;
-    QTest::newRow("utf-8 with mark and a stray byte") << QByteArray("\xEF\xBB\xBF" "a\xFF") << true;
-    QTest::newRow("utf-16 with a lone surrogate")
-        << QByteArray("\xFF\xFE" "a\0\0\xD8" "b\0", 8) << true;
+    QTest::newRow("utf-8 with mark and a stray byte") << QByteArray(
+                                                             "\xEF\xBB\xBF"
+                                                             "a\xFF")
+                                                      << true;
+    QTest::newRow("utf-16 with a lone surrogate") << QByteArray(
+                                                         "\xFF\xFE"
+                                                         "a\0\0\xD8"
+                                                         "b\0",
+                                                         8)
+                                                  << true;
 }
 
 void tst_page_writer::unreadable_parts_are_reported() {
@@ -880,9 +900,9 @@ void tst_page_writer::transcoding_split_anywhere_gives_the_same_bytes_data() {
     QTest::newRow("utf-16le") << text_encoding::utf16le << utf16(sample, false) << expected;
     QTest::newRow("utf-16be") << text_encoding::utf16be << utf16(sample, true) << expected;
     // ～ and 😀 are not in JIS; 〜 (A1 C1) is, and the code page has it only as a reference.
-    QTest::newRow("euc-jp")
-        << text_encoding::eucjp << QByteArray("a\x8F\xA2\xB7\r\n\xA4\xA2\x8E\xB1\n\xA1\xC1\xFF")
-        << QByteArray("a\x81\x60\r\n\x82\xA0\xB1\n&#12316;&#65533;");
+    QTest::newRow("euc-jp") << text_encoding::eucjp
+                            << QByteArray("a\x8F\xA2\xB7\r\n\xA4\xA2\x8E\xB1\n\xA1\xC1\xFF")
+                            << QByteArray("a\x81\x60\r\n\x82\xA0\xB1\n&#12316;&#65533;");
     QTest::newRow("iso-2022-jp")
         << text_encoding::iso2022jp
         << QByteArray("a\x1B$B$\"\x1B(I1\x1B$(D\"7\x1B(J\\\x1B(B\r\n\x1B$@!A\x1B(Bz")
