@@ -154,11 +154,14 @@ void tst_background_work::slow_conversion_shows_progress_and_keeps_the_window_al
                 QCOMPARE(label_of(d), QStringLiteral("「in.txt」をHTMLにしています…"));
             }
             QCOMPARE(d->findChild<QProgressBar*>()->accessibleName(), label_of(d));
+            QVERIFY(QGuiApplication::overrideCursor());
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
         }
     });
     timer.start(20);
     convert();
     timer.stop();
+    QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(!values.isEmpty());
     QVERIFY(values.last() > values.first());
     const QList<shown_prompt> shown = after_overwrite_question();
@@ -312,8 +315,8 @@ void tst_background_work::exceptions_of_the_work_become_prompts() {
     prompt_seam::take_shown();
     prompt_seam::end();
     prompt_seam::begin();
-    const auto error =
-        w()->run_in_background(path("in.txt"), [out_of_memory](work_progress&) -> std::optional<file_error> {
+    const auto error = w()->run_in_background(
+        path("in.txt"), [out_of_memory](work_progress&) -> std::optional<file_error> {
             if (out_of_memory) throw std::bad_alloc();
             throw std::runtime_error("broken");
         });

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -31,6 +32,21 @@ struct shared_work {
     work_progress progress;
     std::optional<file_error> result;
     std::atomic<bool> finished{false};
+    // The window's wait, to be ended the moment the work is done rather than at the next
+    // look; none once the window has stopped waiting.
+    std::mutex waiting_mutex;
+    QEventLoop* waiting = nullptr;
+
+    void wait_in(QEventLoop* loop) {
+        const std::lock_guard lock(waiting_mutex);
+        waiting = loop;
+    }
+    void finish() {
+        finished.store(true, std::memory_order_release);
+        const std::lock_guard lock(waiting_mutex);
+        // Queued to the loop's thread; a loop gone first takes its queued calls with it.
+        if (waiting) QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    }
 };
 
 // Swallows the user's input to the main window while work runs, so nothing starts twice;
@@ -90,8 +106,8 @@ std::optional<file_error> run_guarded(const main_window_view::background_work& w
     } catch (const std::bad_alloc&) {
         return file_error{file_role::input, file_reason::too_large, input_path, {}, {}, {}};
     } catch (...) {
-        return file_error{file_role::output, file_reason::cannot_write, output_path,
-                          old_file::unchanged, {}, {}};
+        return file_error{
+            file_role::output, file_reason::cannot_write, output_path, old_file::unchanged, {}, {}};
     }
 }
 
@@ -109,7 +125,7 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
     shared->progress.set_total(input.size());
     auto run = [shared, work = std::move(work), input_path, output_path] {
         shared->result = run_guarded(work, shared->progress, input_path, output_path);
-        shared->finished.store(true, std::memory_order_release);
+        shared->finish();
         --work_seam::running;
     };
     ++work_seam::running;
@@ -119,12 +135,13 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
         run();  // no thread to be had: the work runs here, and the window waits for it
     }
 
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     input_blocker blocker(this);
     QEventLoop loop;
+    shared->wait_in(&loop);
     QElapsedTimer since_start, since_stop;
     since_start.start();
     bool abandoned = false;
+    bool busy_cursor = false;
     std::unique_ptr<work_dialog> dialog;
 
     // Once a stop is granted, the work's result is a cancel whatever the work returns:
@@ -146,6 +163,11 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
             loop.quit();
             return;
         }
+        // Work that ends at once shows no busy cursor, which would only flicker.
+        if (!busy_cursor) {
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            busy_cursor = true;
+        }
         if (!dialog && since_start.elapsed() >= show_after_ms) {
             dialog = std::make_unique<work_dialog>(
                 QStringLiteral("「%1」をHTMLにしています…").arg(input.fileName()), this);
@@ -166,14 +188,15 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
     });
     poll.start(poll_ms);
     if (!shared->finished.load(std::memory_order_acquire)) loop.exec();
+    shared->wait_in(nullptr);
     poll.stop();
     stop_work = nullptr;
     dialog.reset();
-    QGuiApplication::restoreOverrideCursor();
+    if (busy_cursor) QGuiApplication::restoreOverrideCursor();
 
     if (abandoned || since_stop.isValid()) {
-        return file_error{file_role::output, file_reason::cancelled, output_path,
-                          old_file::unchanged, {}, {}};
+        return file_error{
+            file_role::output, file_reason::cancelled, output_path, old_file::unchanged, {}, {}};
     }
     return shared->result;
 }

@@ -206,6 +206,13 @@ void give_activation_back(QWidget* parent) {
 void focus_on_buttons_only(QMessageBox& box) {
     if (auto* panel = box.findChild<QDialogButtonBox*>()) panel->setFocusProxy(nullptr);
 }
+
+// A prompt's Japanese is drawn in the Japanese font of the window it comes from, as the
+// window's own texts are; a window does not hand its font on to its dialogs by itself,
+// and the default font's fallback for each Japanese text is slow to find.
+void speak_in_the_window_font(QMessageBox& box, const QWidget* parent) {
+    if (parent) box.setFont(parent->window()->font());
+}
 }  // namespace
 
 prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
@@ -237,6 +244,7 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     // machine has; the mnemonics let Y and N answer from the keyboard.
     if (kind != prompt_kind::yes_no) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        speak_in_the_window_font(box, parent);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
         QPushButton* open = nullptr;
         if (kind == prompt_kind::ok_or_open_page) {
@@ -252,6 +260,7 @@ prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind
     }
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent);
+    speak_in_the_window_font(box, parent);
     // The style's own question icon is a small bitmap, blurred at a scale factor of 2: the
     // box keeps its question kind (what a screen reader and the tests read) and shows one
     // drawn from a vector image at the screen's scale.
