@@ -111,7 +111,6 @@ double peak_rss_bytes() {
     return double(usage.ru_maxrss) * 1024.0;
 }
 
-
 // Median, least and most of a row's five runs.
 struct spread {
     double median = 0, least = 0, most = 0;
@@ -234,7 +233,8 @@ int main(int argc, char** argv) {
     const double mib_used = worst_memory / (1 << 20);
     const bool lean = mib_used <= 64;
     met = met && lean;
-    std::printf("peak memory: %.0f MiB (target at most 64 MiB)%s\n", mib_used, lean ? "" : "  MISSED");
+    std::printf("peak memory: %.0f MiB (target at most 64 MiB)%s\n", mib_used,
+                lean ? "" : "  MISSED");
     std::printf("%s\n", met ? "targets met" : "targets NOT met");
     return met ? 0 : 2;
 }

@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
+#include "timing.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -68,34 +70,6 @@ times time_start(Display* display, int damage_event, const char* program) {
     return result;
 }
 
-struct spread {
-    double median, least, most;
-};
-
-spread spread_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
-
-struct series {
-    std::vector<double> program, bare, ratio;
-    void add(double p, double b) {
-        program.push_back(p);
-        bare.push_back(b);
-        ratio.push_back(p / b);
-    }
-    // Prints one line; returns the median ratio.
-    double print(const char* what) const {
-        const spread p = spread_of(program), b = spread_of(bare), r = spread_of(ratio);
-        std::printf(
-            "start-up to %s: norvale %.1f ms [%.1f-%.1f], bare Qt window %.1f ms "
-            "[%.1f-%.1f], ratio %.3f [%.3f-%.3f]",
-            what, p.median * 1e3, p.least * 1e3, p.most * 1e3, b.median * 1e3, b.least * 1e3,
-            b.most * 1e3, r.median, r.least, r.most);
-        return r.median;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,9 +96,9 @@ int main(int argc, char** argv) {
         mapped.add(p.mapped, b.mapped);
         drawn.add(p.drawn, b.drawn);
     }
-    const bool met = mapped.print("a mapped window") <= 1.05;
+    const bool met = mapped.print("start-up to a mapped window") <= 1.05;
     std::printf(" (target at most 1.05)%s\n", met ? "" : "  MISSED");
-    drawn.print("its first picture");
+    drawn.print("start-up to its first picture");
     std::printf(" (told, no target: the bare window draws no controls)\n");
     return met ? 0 : 2;
 }
