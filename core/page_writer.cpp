@@ -194,8 +194,8 @@ bool markup_in_pieces() {
 // The page's body from the rest of input, a chunk at a time, as a pipeline: while chunk n
 // is turned into code page 932 (in slices, one thread each), the page of chunk n-1 is
 // written and chunk n+1 read. Memory stays at a few chunks whatever the size of the
-// text. build appends the code page 932 form of a piece
-// of text to page, which holds the page so far and is written out and emptied as it goes.
+// text. build appends the code page 932 form of a piece of text to page, which holds the
+// page so far and is written out and emptied as it goes.
 // The reading ends as read_as_cp932's does; a failed write leaves output failed.
 template <class Build>
 reading write_body(QFile& input, text_encoding encoding, work_progress* progress,
@@ -349,8 +349,8 @@ bool opens_for_reading(const QString& path) {
 
 bool same_file(const QString& a, const QString& b) {
 #ifdef Q_OS_UNIX
-    struct stat sa {
-    }, sb{};
+    struct stat sa = {};
+    struct stat sb = {};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;

@@ -53,7 +53,8 @@ char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
         return w + 16;
     }
     const unsigned char b = *p++;
-    if (markup_as_text && is_markup(b)) return put_markup_as_text(w, b);
+    if (markup_as_text && is_markup(b)) [[unlikely]]
+        return put_markup_as_text(w, b);
     *w++ = char(b);
     return w;
 }
@@ -212,10 +213,16 @@ char* transcoder::feed_utf8(const unsigned char* p, const unsigned char* end, ch
         p -= pending_size_ - d.length;
         pending_size_ = 0;
     }
+    return markup_as_text_ ? feed_utf8_whole<true>(p, end, w) : feed_utf8_whole<false>(p, end, w);
+}
+
+// The characters from p on, the last one perhaps cut. A template, so that each loop has no
+// test of the choice per character.
+template <bool markup>
+char* transcoder::feed_utf8_whole(const unsigned char* p, const unsigned char* end, char* w) {
     const std::uint16_t* const codes = cp932_code_table();
     // Kept in locals: every byte written through w might alias a member otherwise.
     bool multibyte = false;
-    const bool markup = markup_as_text_;
     while (p < end) {
         // Three bytes, the form of nearly every Japanese character, decoded in line: the
         // range check on the result rules out overlong forms and surrogates.
@@ -242,7 +249,7 @@ char* transcoder::feed_utf8(const unsigned char* p, const unsigned char* end, ch
             }
         }
         if (*p < 0x80) {
-            w = markup ? put_ascii<true>(p, end, w) : put_ascii<false>(p, end, w);
+            w = put_ascii<markup>(p, end, w);
             continue;
         }
         const decoded d = decode_utf8(p, end);

@@ -50,6 +50,8 @@ public:
 
 private:
     char* feed_utf8(const unsigned char* p, const unsigned char* end, char* w);
+    template <bool markup_as_text>
+    char* feed_utf8_whole(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_utf16(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_euc(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_iso2022(const unsigned char* p, const unsigned char* end, char* w);
