@@ -129,8 +129,10 @@ constexpr int runs = 5;
 
 // Five rounds, each converting input with markup kept, converting it with markup shown as
 // text and copying it; each conversion's ratio is over its own round's copy, and the cost
-// of showing markup as text is each round's second conversion over its first, so that a
-// slow moment of the machine weighs on all of them alike.
+// of showing markup as text is each round's one conversion over the other, so that a slow
+// moment of the machine weighs on all of them alike. The two conversions take turns at
+// going first: the second of a round runs a few per cent slower (it replaces a page just
+// written), which would otherwise count as the cost.
 struct timings {
     timing as_markup, as_text;
     spread cost;
@@ -141,7 +143,8 @@ timings measure(const QString& input, const QString& folder) {
     std::vector<double> page[2], copy, ratio[2], cost;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
-        for (int mode = 0; mode < 2; ++mode) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int mode = run % 2 == 0 ? turn : 1 - turn;
             timer.start();
             // With progress reported and the stop checked, as the window runs it.
             work_progress progress;

@@ -91,6 +91,26 @@ inline bool plain_ascii_16(const unsigned char* p) {
 #endif
 }
 
+#ifdef __SSE2__
+// The offset of the first of the sixteen bytes at p that is not ASCII; 16 for none.
+inline int first_not_ascii_16(const unsigned char* p) {
+    const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
+}
+
+// The offset of the first of the sixteen bytes at p that is not ASCII or is <, > or &;
+// 16 for none.
+inline int first_not_plain_16(const unsigned char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // < and > differ in one bit: with it set, both are >.
+    const __m128i markup =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(v, markup));
+    return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
+}
+#endif
+
 inline bool is_markup(unsigned char b) {
     return (b | 2) == '>' || b == '&';
 }

@@ -40,9 +40,20 @@ namespace {
 
 // Copies the ASCII at p, sixteen bytes at once where it can, and moves p past it; with
 // markup_as_text, <, > and & become references. A template, so that the loop for each
-// choice has no test of it per byte.
+// choice has no test of it per byte; always in line, as p stays in a register only there.
 template <bool markup_as_text>
-char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
+Q_ALWAYS_INLINE char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
+#ifdef __SSE2__
+    // The ASCII run up to the next byte that is not ASCII (or is <, > or &), sixteen bytes
+    // at most, in one copy of fixed size; a run of none starts with <, > or &.
+    if (end - p >= 16) {
+        const int k = markup_as_text ? first_not_plain_16(p) : first_not_ascii_16(p);
+        if (markup_as_text && k == 0) return put_markup_as_text(w, *p++);
+        std::memcpy(w, p, 16);
+        p += k;
+        return w + k;
+    }
+#endif
     // A lone ASCII byte among Japanese characters, the common case, is not worth a look at
     // the fifteen after it.
     const bool plain =
