@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <memory>
@@ -199,6 +200,11 @@ void tst_frm_main::window_shown_before_its_controls_ends_up_the_same() {
     }
     QVERIFY(compared > 30);
     QCOMPARE(first.focusWidget(), child(&first, "chk_title(0)"));
+    // Once drawn, it makes its prompts ready without showing any or leaving one behind.
+    QTest::qWait(100);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QMessageBox*>(top));
+    QCOMPARE(prompt_seam::take_shown().size(), 0);
     window_->hide();
 }
 

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <new>
 
 namespace norvale {
@@ -94,6 +95,7 @@ frm_main::frm_main(showing when) {
     // measure with (the font database is built at the first measurement). Nothing is drawn
     // before the event loop runs, so the first picture has every control in place.
     if (when == showing::first) show();
+    prompts_to_prepare = when == showing::first;
     // Nor does it need the icon: the window manager takes it up as soon as it comes.
     setWindowIcon(program_icon());
 
@@ -367,6 +369,14 @@ void frm_main::chk_title_click(int index) {
 
 void frm_main::chk_htmlmode_click(int index) {
     chk_br[0]->setText(index == 0 ? QStringLiteral("<br>") : QStringLiteral("<br />"));
+}
+
+void frm_main::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // With the window up, while the person looks at it: its first prompt then comes at once.
+    if (std::exchange(prompts_to_prepare, false)) {
+        QTimer::singleShot(0, this, [this] { prepare_prompts(this); });
+    }
 }
 
 void frm_main::closeEvent(QCloseEvent* event) {

@@ -69,6 +69,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -119,8 +120,9 @@ private:
 
     // Set while work runs in the background: asks it to stop.
     std::function<void()> stop_work;
-    bool close_after_work = false;  // the window was closed while work ran
-    bool converting = false;        // a conversion runs, from its first check to its prompt
+    bool close_after_work = false;    // the window was closed while work ran
+    bool converting = false;          // a conversion runs, from its first check to its prompt
+    bool prompts_to_prepare = false;  // once the window is first drawn
 
     QString focus_color_code;        // what a colour box held when it got the focus
     bool leave_check_armed = false;  // the colour boxes' leave check runs only while set

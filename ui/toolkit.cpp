@@ -215,6 +215,21 @@ void speak_in_the_window_font(QMessageBox& box, const QWidget* parent) {
 }
 }  // namespace
 
+void prepare_prompts(QWidget* parent) {
+    QMessageBox ok(QMessageBox::NoIcon, program_title, QStringLiteral("準備"), QMessageBox::Ok,
+                   parent);
+    speak_in_the_window_font(ok, parent);
+    ok.addButton(QStringLiteral("ページを開く"), QMessageBox::ActionRole);
+    ok.ensurePolished();
+    ok.adjustSize();
+    QMessageBox question(QMessageBox::Question, program_title, QStringLiteral("準備"),
+                         QMessageBox::Yes | QMessageBox::No, parent);
+    speak_in_the_window_font(question, parent);
+    question_icon(question.devicePixelRatioF());
+    question.ensurePolished();
+    question.adjustSize();
+}
+
 prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
                           const QString& title) {
     const QString caption = title.isEmpty() ? program_title : title;

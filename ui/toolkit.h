@@ -61,6 +61,11 @@ double contrast_ratio(const QColor& a, const QColor& b);
 prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
                           const QString& title = {});
 
+// Builds both kinds of prompt for parent without showing them, so that the first real one
+// comes at once: the style's button icons, the question icon, the layout and the fonts are
+// found the first time a message box is made, which takes some ten milliseconds.
+void prepare_prompts(QWidget* parent);
+
 struct shown_prompt {
     QString text;
     prompt_kind kind;
