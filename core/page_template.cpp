@@ -65,18 +65,8 @@ void page_builder::begin() {
 
 QByteArray markup_shown_as_text(QByteArrayView text) {
     QByteArray out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else if (c == '&') {
-            out += "&amp;";
-        } else {
-            out += c;
-        }
-    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    sequences::append_shown_as_text(out, p, p + text.size());
     return out;
 }
 
@@ -107,7 +97,8 @@ namespace {
 // Whether the text must stop at c: a line break, or markup to be shown as text.
 template <bool markup_as_text>
 bool stops_at(char c) {
-    return c == '\r' || c == '\n' || (markup_as_text && ((c | 2) == '>' || c == '&'));
+    return c == '\r' || c == '\n' ||
+           (markup_as_text && sequences::is_markup(static_cast<unsigned char>(c)));
 }
 
 // The offset of the first byte among the 16 at p that the text stops at, or 16.
@@ -117,14 +108,8 @@ int first_stop_16(const char* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    if constexpr (markup_as_text) {
-        // < and > differ in one bit: with it set, both are >.
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)),
-                                                 _mm_set1_epi8('>')));
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    }
-    const int mask = _mm_movemask_epi8(hits);
-    return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
+    if constexpr (markup_as_text) hits = _mm_or_si128(hits, sequences::markup_in(v));
+    return sequences::first_set_16(hits);
 #else
     for (int i = 0; i < 16; ++i) {
         if (stops_at<markup_as_text>(p[i])) return i;

@@ -187,7 +187,7 @@ int usable_cores() {
 // Whether passed-through bytes have their <, > and & shown as text in the pieces they are
 // checked in, side by side, before the page is built. With few cores the page builder
 // does it better in the pass it makes anyway, while the check runs beside it.
-bool markup_in_pieces() {
+bool markup_goes_in_pieces() {
     return usable_cores() > 4;
 }
 
@@ -199,8 +199,8 @@ bool markup_in_pieces() {
 // The reading ends as read_as_cp932's does; a failed write leaves output failed.
 template <class Build>
 reading write_body(QFile& input, text_encoding encoding, work_progress* progress,
-                   bool markup_as_text, bool& unreadable, QByteArray& page, output_file& output,
-                   Build&& build) {
+                   bool markup_as_text, bool markup_in_pieces, bool& unreadable, QByteArray& page,
+                   output_file& output, Build&& build) {
     // Transcoding goes in more slices than most machines have cores: a core that the
     // writing leaves free takes up slices the others have not reached. Checking passed-
     // through bytes is quick, and goes in one piece for each core.
@@ -219,7 +219,7 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
     const bool pass_through = encoding == text_encoding::cp932;
     // The text's own <, > and & become references in the transcoder, or, passed through,
     // in the pieces they are checked in or in the page builder.
-    const bool shown_as_text = pass_through && markup_as_text && markup_in_pieces();
+    const bool shown_as_text = pass_through && markup_as_text && markup_in_pieces;
     transcoder decode(pass_through ? text_encoding::utf8 : encoding, markup_as_text);
     cp932_check check;
     std::vector<QByteArray> texts(slices);
@@ -432,6 +432,8 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         const encoding_choice choice = encoding_of(input);
         text_encoding encoding = choice.encoding;
         bool unreadable = false;
+        // Decided once: the body and the page builder must agree on who shows markup as text.
+        const bool in_pieces = markup_goes_in_pieces();
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
         // the page starts again with the text passed through.
         for (;;) {
@@ -448,15 +450,15 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             // A transcoder shows the markup as text itself; passed-through bytes, the pieces
             // they are checked in or the page.
             const bool as_text = markup == markup_handling::as_text;
-            options.markup = as_text && encoding == text_encoding::cp932 && !markup_in_pieces()
+            options.markup = as_text && encoding == text_encoding::cp932 && !in_pieces
                                  ? markup_handling::as_text
                                  : markup_handling::as_markup;
             page_sink sink(output);
             page_builder builder(options, sink.buffer());
             builder.begin();
             const reading r =
-                write_body(input, encoding, progress, as_text, unreadable, sink.buffer(), output,
-                           [&](QByteArrayView text) { builder.add_text(text); });
+                write_body(input, encoding, progress, as_text, in_pieces, unreadable, sink.buffer(),
+                           output, [&](QByteArrayView text) { builder.add_text(text); });
             if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::stopped) return reading_error(input_path, r);

@@ -4,6 +4,9 @@
 
 #include "core/jis.h"
 
+#include <QByteArray>
+
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -74,43 +77,6 @@ inline bool all_ascii_16(const unsigned char* p) {
 #endif
 }
 
-// Whether the sixteen bytes at p are ASCII without <, > and &.
-inline bool plain_ascii_16(const unsigned char* p) {
-#ifdef __SSE2__
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // < and > differ in one bit: with it set, both are >.
-    const __m128i markup =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    return _mm_movemask_epi8(_mm_or_si128(v, markup)) == 0;
-#else
-    for (int i = 0; i < 16; ++i) {
-        if (p[i] >= 0x80 || p[i] == '<' || p[i] == '>' || p[i] == '&') return false;
-    }
-    return true;
-#endif
-}
-
-#ifdef __SSE2__
-// The offset of the first of the sixteen bytes at p that is not ASCII; 16 for none.
-inline int first_not_ascii_16(const unsigned char* p) {
-    const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
-}
-
-// The offset of the first of the sixteen bytes at p that is not ASCII or is <, > or &;
-// 16 for none.
-inline int first_not_plain_16(const unsigned char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // < and > differ in one bit: with it set, both are >.
-    const __m128i markup =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(v, markup));
-    return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
-}
-#endif
-
 inline bool is_markup(unsigned char b) {
     return (b | 2) == '>' || b == '&';
 }
@@ -122,6 +88,89 @@ inline char* put_markup_as_text(char* w, unsigned char b) {
     const int i = b == '<' ? 0 : b == '>' ? 1 : 2;
     std::memcpy(w, references[i], 8);
     return w + (i == 2 ? 5 : 4);
+}
+
+#ifdef __SSE2__
+// The bytes of v that are <, > or &, as a mask of whole bytes.
+inline __m128i markup_in(__m128i v) {
+    // < and > differ in one bit: with it set, both are >.
+    return _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
+                        _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+}
+
+// The offset of the first byte set in the top bit of mask's bytes, 16 for none.
+inline int first_set_16(__m128i mask) {
+    const int bits = _mm_movemask_epi8(mask);
+    return bits == 0 ? 16 : std::countr_zero(unsigned(bits));
+}
+
+inline __m128i load_16(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+// The offset of the first of the sixteen bytes at p that is <, > or &; 16 for none.
+inline int first_markup_16(const unsigned char* p) {
+#ifdef __SSE2__
+    return first_set_16(markup_in(load_16(p)));
+#else
+    for (int i = 0; i < 16; ++i) {
+        if (is_markup(p[i])) return i;
+    }
+    return 16;
+#endif
+}
+
+// The offset of the first of the sixteen bytes at p that is not ASCII; 16 for none.
+inline int first_not_ascii_16(const unsigned char* p) {
+#ifdef __SSE2__
+    return first_set_16(load_16(p));
+#else
+    for (int i = 0; i < 16; ++i) {
+        if (p[i] >= 0x80) return i;
+    }
+    return 16;
+#endif
+}
+
+// The offset of the first of the sixteen bytes at p that is not ASCII or is <, > or &;
+// 16 for none.
+inline int first_not_plain_16(const unsigned char* p) {
+#ifdef __SSE2__
+    const __m128i v = load_16(p);
+    return first_set_16(_mm_or_si128(v, markup_in(v)));
+#else
+    for (int i = 0; i < 16; ++i) {
+        if (p[i] >= 0x80 || is_markup(p[i])) return i;
+    }
+    return 16;
+#endif
+}
+
+// Appends p to end to out with <, > and & as references: byte by byte, as they are never
+// part of a double-byte character in code page 932 or any other encoding read here.
+inline void append_shown_as_text(QByteArray& out, const unsigned char* p,
+                                 const unsigned char* end) {
+    const qsizetype start = out.size();
+    // Room for the longest reference, five bytes, for every byte, and the eight that each
+    // reference's fixed-size copy writes.
+    out.resize(start + (end - p) * 5 + 8);
+    char* w = out.data() + start;
+    while (p < end) {
+        if (end - p >= 16) {
+            const int k = first_markup_16(p);
+            std::memcpy(w, p, 16);
+            p += k;
+            w += k;
+            if (k == 16) continue;
+        } else {
+            while (p < end && !is_markup(*p))
+                *w++ = char(*p++);
+            if (p == end) break;
+        }
+        w = put_markup_as_text(w, *p++);
+    }
+    out.resize(w - out.constData());
 }
 
 // The EUC-JP character at p: two bytes A1-FE for JIS X 0208, 8E and one byte for

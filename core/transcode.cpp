@@ -38,12 +38,11 @@ transcoder::transcoder(text_encoding encoding, bool markup_as_text)
 
 namespace {
 
-// Copies the ASCII at p, sixteen bytes at once where it can, and moves p past it; with
+// Copies the ASCII at p, up to sixteen bytes at once, and moves p past it; with
 // markup_as_text, <, > and & become references. A template, so that the loop for each
 // choice has no test of it per byte; always in line, as p stays in a register only there.
 template <bool markup_as_text>
 Q_ALWAYS_INLINE char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
-#ifdef __SSE2__
     // The ASCII run up to the next byte that is not ASCII (or is <, > or &), sixteen bytes
     // at most, in one copy of fixed size; a run of none starts with <, > or &.
     if (end - p >= 16) {
@@ -52,16 +51,6 @@ Q_ALWAYS_INLINE char* put_ascii(const unsigned char*& p, const unsigned char* en
         std::memcpy(w, p, 16);
         p += k;
         return w + k;
-    }
-#endif
-    // A lone ASCII byte among Japanese characters, the common case, is not worth a look at
-    // the fifteen after it.
-    const bool plain =
-        end - p >= 16 && p[1] < 0x80 && (markup_as_text ? plain_ascii_16(p) : all_ascii_16(p));
-    if (plain) {
-        std::memcpy(w, p, 16);
-        p += 16;
-        return w + 16;
     }
     const unsigned char b = *p++;
     if (markup_as_text && is_markup(b)) [[unlikely]]
@@ -635,51 +624,6 @@ bool check_cp932(const unsigned char* p, const unsigned char* end, int& lead) {
     return clean;
 }
 
-}  // namespace
-
-namespace {
-// The offset of the first <, > or & among the sixteen bytes at p, or 16.
-int first_markup_16(const unsigned char* p) {
-#ifdef __SSE2__
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // < and > differ in one bit: with it set, both are >.
-    const __m128i hits =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>')),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    const int mask = _mm_movemask_epi8(hits);
-    return mask == 0 ? 16 : std::countr_zero(unsigned(mask));
-#else
-    for (int i = 0; i < 16; ++i) {
-        if (is_markup(p[i])) return i;
-    }
-    return 16;
-#endif
-}
-
-// Appends p to end to out with <, > and & as references: byte by byte, as they are never
-// part of a double-byte character in code page 932.
-void append_shown_as_text(QByteArray& out, const unsigned char* p, const unsigned char* end) {
-    const qsizetype start = out.size();
-    // Room for the longest reference, five bytes, for every byte, and the eight that each
-    // reference's fixed-size copy writes.
-    out.resize(start + (end - p) * 5 + 8);
-    char* w = out.data() + start;
-    while (p < end) {
-        if (end - p >= 16) {
-            const int k = first_markup_16(p);
-            std::memcpy(w, p, 16);
-            p += k;
-            w += k;
-            if (k == 16) continue;
-        } else {
-            while (p < end && !is_markup(*p))
-                *w++ = char(*p++);
-            if (p == end) break;
-        }
-        w = put_markup_as_text(w, *p++);
-    }
-    out.resize(w - out.constData());
-}
 }  // namespace
 
 void cp932_check::feed(QByteArrayView chunk, int pieces, std::vector<QByteArray>* shown_as_text) {
