@@ -4,9 +4,11 @@
 #include "ui/mod_main.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <memory>
 
@@ -197,6 +199,15 @@ void tst_color_boxes::real_prompt_no_puts_the_cursor_back() {
         QCOMPARE(box->windowTitle(), leave_title);
         QCOMPARE(box->text(), leave_text);
         QCOMPARE(box->icon(), QMessageBox::Question);
+        // The question mark's disc, drawn at the box's scale: blue inside, clear outside.
+        const auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        QVERIFY(icon);
+        const QImage picture = icon->pixmap().toImage();
+        const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        QCOMPARE(picture.size(), QSize(side, side) * box->devicePixelRatioF());
+        QCOMPARE(picture.pixelColor(picture.width() / 8, picture.height() / 2).rgb(),
+                 QColor(0x2f, 0x6f, 0xb5).rgb());
+        QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
         QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("はい(&Y)"));
         QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("いいえ(&N)"));
         box->button(QMessageBox::No)->click();

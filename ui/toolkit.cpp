@@ -17,12 +17,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QSvgRenderer>
 #include <QUrl>
 #include <QValidator>
 #include <cmath>
@@ -162,20 +162,36 @@ file_dialog_seam_state& file_dialogs() {
 }  // namespace
 
 namespace {
-QPixmap render_svg(const QString& resource, int side, qreal device_pixel_ratio) {
+// A white question mark on a blue disc, drawn from its shapes at the size and scale asked:
+// sharp on any screen, with no SVG renderer to load.
+QPixmap question_icon(qreal device_pixel_ratio) {
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
     QPixmap pixmap(QSize(side, side) * device_pixel_ratio);
     pixmap.fill(Qt::transparent);
-    QSvgRenderer svg(resource);
     QPainter painter(&pixmap);
-    svg.render(&painter);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixmap.width() / 32.0, pixmap.height() / 32.0);  // drawn on a 32 × 32 grid
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2f, 0x6f, 0xb5));
+    painter.drawEllipse(QPointF(16, 16), 15, 15);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(255, 255, 255, 89), 1));
+    painter.drawEllipse(QPointF(16, 16), 13.5, 13.5);
+
+    QPainterPath mark(QPointF(11.2, 12.2));
+    mark.cubicTo(11.2, 9.3, 13.4, 7.3, 16.2, 7.3);
+    mark.cubicTo(19.0, 7.3, 21.1, 9.1, 21.1, 11.6);
+    mark.cubicTo(21.1, 13.5, 20.1, 14.6, 18.5, 15.7);
+    mark.cubicTo(17.2, 16.6, 16.8, 17.1, 16.8, 18.5);
+    mark.lineTo(16.8, 19.1);
+    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(mark);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(16.8, 24.2), 1.9, 1.9);
     painter.end();
     pixmap.setDevicePixelRatio(device_pixel_ratio);
     return pixmap;
-}
-
-QPixmap question_icon(qreal device_pixel_ratio) {
-    const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    return render_svg(QStringLiteral(":/norvale/question.svg"), side, device_pixel_ratio);
 }
 }  // namespace
 
