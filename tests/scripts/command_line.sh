@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's command line without any display: help and version print and exit 0, a
 # wrong option prints the usage to standard error and exits 2, and a start without a
-# display says so in one line and exits 1 (no abort of Qt's).
+# display says so in one line and exits 1 (no abort of Qt's); no library is taken from
+# the current folder.
 #   command_line.sh PATH_TO_NORVALE
 set -euo pipefail
 program=$1
@@ -25,4 +26,10 @@ set -e
 [ "$code" -eq 1 ] || fail "a start without a display exits $code"
 [ "$(wc -l <<<"$err")" -eq 1 ] || fail "a start without a display printed: $err"
 [[ $err == *"display"* ]] || fail "a start without a display printed: $err"
-echo "command_line: help, version, a wrong option and no display behave without a display"
+# Qt comes from the system, never from the folder the program is started in.
+planted=$(mktemp -d)
+: >"$planted/libQt6Core.so.6"
+(cd "$planted" && bare "$program" --version >/dev/null 2>&1) ||
+  fail "started in a folder with a libQt6Core.so.6, it loaded that one"
+rm -rf "$planted"
+echo "command_line: help, version, a wrong option and no display behave without a display; no library comes from the current folder"
