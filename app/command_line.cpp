@@ -80,18 +80,27 @@ command_line read_command_line(const QStringList& arguments, bool japanese) {
     return result;
 }
 
+bool has_options(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') return true;
+    }
+    return false;
+}
+
 std::optional<QString> missing_display(bool japanese) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const bool needs_one = platform.isEmpty() || platform.startsWith(u"xcb") ||
-                           platform.startsWith(u"wayland");
+    const bool needs_one =
+        platform.isEmpty() || platform.startsWith(u"xcb") || platform.startsWith(u"wayland");
     if (!needs_one || x11 || wayland) return std::nullopt;
-    return japanese ? QStringLiteral("norvale: 画面（X11 または Wayland のディスプレイ）が必要です。"
-                                     "DISPLAY も WAYLAND_DISPLAY も設定されていません。\n")
-                    : QStringLiteral("norvale: a graphical display (X11 or Wayland) is needed; "
-                                     "neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
+    return japanese ? QStringLiteral(
+                          "norvale: 画面（X11 または Wayland のディスプレイ）が必要です。"
+                          "DISPLAY も WAYLAND_DISPLAY も設定されていません。\n")
+                    : QStringLiteral(
+                          "norvale: a graphical display (X11 or Wayland) is needed; "
+                          "neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
 #else
     Q_UNUSED(japanese);
     return std::nullopt;

@@ -11,22 +11,32 @@
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
-    // The command line is read before the window system is reached: --help, --version and
-    // a wrong option need no display, and a missing display is said in one line.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const bool japanese = QLocale::system().language() == QLocale::Japanese;
-    const norvale::command_line given = norvale::read_command_line(arguments, japanese);
-    if (given.what != norvale::command_line::action::run) {
-        std::fputs(given.output.toLocal8Bit().constData(),
-                   given.what == norvale::command_line::action::fail ? stderr : stdout);
-        return given.exit_code;
+    // Options are read before the window system is reached: --help, --version and a wrong
+    // option need no display. A start without any (none at all, or a file from a file
+    // manager) is a run, and its line is read once the window is up.
+    auto arguments = [&] {
+        QStringList list;
+        for (int i = 0; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    };
+    // The locale is looked up only when there is something to say.
+    auto japanese = [] { return QLocale::system().language() == QLocale::Japanese; };
+    std::optional<norvale::command_line> given;
+    if (norvale::has_options(argc, argv)) {
+        given = norvale::read_command_line(arguments(), japanese());
+        if (given->what != norvale::command_line::action::run) {
+            std::fputs(given->output.toLocal8Bit().constData(),
+                       given->what == norvale::command_line::action::fail ? stderr : stdout);
+            return given->exit_code;
+        }
     }
-    if (const auto why = norvale::missing_display(japanese)) {
-        std::fputs(why->toLocal8Bit().constData(), stderr);
+    // A missing display is said in one line, not by Qt's abort.
+    if (norvale::missing_display(false)) {
+        std::fputs(norvale::missing_display(japanese())->toLocal8Bit().constData(), stderr);
         return 1;
     }
 #ifdef Q_OS_UNIX
@@ -52,6 +62,7 @@ int main(int argc, char** argv) {
                                                          QCoreApplication::applicationDirPath());
     norvale::connect_program(window, norvale::settings_file_path(where), where);
     window.load();
-    if (given.file) window.open_text(*given.file);
+    if (!given) given = norvale::read_command_line(arguments(), false);
+    if (given->file) window.open_text(*given->file);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <vector>
 
 using namespace norvale;
 using action = command_line::action;
@@ -24,24 +25,36 @@ void tst_command_line::arguments_data() {
     QTest::addColumn<QString>("file");    // absolute, or empty for none
     QTest::addColumn<QString>("output");  // the start of what is printed
     const QString here = QDir::currentPath();
-    QTest::newRow("no arguments") << QStringList{} << action::run << 0 << "" << "";
-    QTest::newRow("absolute file") << QStringList{"/d/memo.txt"} << action::run << 0
-                                   << "/d/memo.txt" << "";
+    QTest::newRow("no arguments") << QStringList{} << action::run << 0 << ""
+                                  << "";
+    QTest::newRow("absolute file")
+        << QStringList{"/d/memo.txt"} << action::run << 0 << "/d/memo.txt"
+        << "";
     QTest::newRow("relative file made absolute")
-        << QStringList{"memo.txt"} << action::run << 0 << here + "/memo.txt" << "";
+        << QStringList{"memo.txt"} << action::run << 0 << here + "/memo.txt"
+        << "";
     QTest::newRow("missing file is still taken")
-        << QStringList{"/no/such/file.txt"} << action::run << 0 << "/no/such/file.txt" << "";
-    QTest::newRow("two files: the first") << QStringList{"/d/a.txt", "/d/b.txt"} << action::run
-                                          << 0 << "/d/a.txt" << "";
+        << QStringList{"/no/such/file.txt"} << action::run << 0 << "/no/such/file.txt"
+        << "";
+    QTest::newRow("two files: the first")
+        << QStringList{"/d/a.txt", "/d/b.txt"} << action::run << 0 << "/d/a.txt"
+        << "";
     QTest::newRow("Qt's own options pass")
         << QStringList{"-platform", "offscreen", "-reverse", "/d/a.txt"} << action::run << 0
-        << "/d/a.txt" << "";
+        << "/d/a.txt"
+        << "";
     QTest::newRow("--help") << QStringList{"--help"} << action::print_and_exit << 0 << ""
                             << "Usage: norvale [FILE]\n";
     QTest::newRow("-h") << QStringList{"-h"} << action::print_and_exit << 0 << ""
                         << "Usage: norvale [FILE]\n";
     QTest::newRow("--version") << QStringList{"--version"} << action::print_and_exit << 0 << ""
                                << "norvale 1.1\n";
+    QTest::newRow("file named like an option is one")
+        << QStringList{"-memo.txt"} << action::fail << 2 << ""
+        << "norvale: Unknown option 'memo.txt'.\nUsage: norvale";
+    QTest::newRow("a file after --")
+        << QStringList{"--", "-memo.txt"} << action::run << 0 << here + "/-memo.txt"
+        << "";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << action::fail << 2 << ""
                                     << "norvale: Unknown option 'frobnicate'.\nUsage: norvale";
 }
@@ -58,6 +71,15 @@ void tst_command_line::arguments() {
     QCOMPARE(given.file.value_or(QString()), file);
     QVERIFY2(output.isEmpty() ? given.output.isEmpty() : given.output.startsWith(output),
              qPrintable(given.output));
+
+    // A start without options is taken for a run before the line is read.
+    std::vector<QByteArray> bytes{"norvale"};
+    for (const QString& argument : arguments)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<const char*> argv;
+    for (const QByteArray& argument : bytes)
+        argv.push_back(argument.constData());
+    QVERIFY(has_options(int(argv.size()), argv.data()) || what == action::run);
 }
 
 void tst_command_line::usage_speaks_the_users_language() {
