@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 #include <memory>
 
 using namespace norvale;
@@ -31,6 +33,7 @@ private slots:
     void tab_order_follows_the_screen();
     void focus_starts_on_first_line_check();
     void window_shown_before_its_controls_ends_up_the_same();
+    void shown_first_it_is_drawn_once_filled();
     void title_checks_interlock();
     void unchecking_first_line_moves_focus_unless_loading();
     void html_mode_changes_only_the_marker_caption();
@@ -206,6 +209,29 @@ void tst_frm_main::window_shown_before_its_controls_ends_up_the_same() {
         QVERIFY(!qobject_cast<QMessageBox*>(top));
     QCOMPARE(prompt_seam::take_shown().size(), 0);
     window_->hide();
+}
+
+void tst_frm_main::shown_first_it_is_drawn_once_filled() {
+    // Stands for the main window: counts its pictures and the closes asked of it.
+    struct counting : QWidget {
+        int paints = 0, closes = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+        void closeEvent(QCloseEvent* event) override {
+            ++closes;
+            event->ignore();
+        }
+    } window;
+    window.resize(200, 100);
+    window.winId();  // made, so that a close can be asked before it is up
+    QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
+    show_and_wait_until_up(&window, std::chrono::seconds(5));
+    // Up, and nothing drawn or closed while it was being filled.
+    QVERIFY(window.windowHandle()->isExposed());
+    QCOMPARE(window.paints, 0);
+    QCOMPARE(window.closes, 0);
+    // Both come once the event loop runs.
+    QTRY_VERIFY(window.paints > 0);
+    QTRY_COMPARE(window.closes, 1);
 }
 
 void tst_frm_main::title_checks_interlock() {

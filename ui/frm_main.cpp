@@ -92,9 +92,11 @@ frm_main::frm_main(showing when) {
         QStringLiteral("テキストファイル(*.txt) | *.txt | すべてのファイル(*) | *");
 
     // Mapping the window needs nothing of what follows, the controls and the fonts they
-    // measure with (the font database is built at the first measurement). Nothing is drawn
-    // before the event loop runs, so the first picture has every control in place.
-    if (when == showing::first) show();
+    // measure with (the font database is built at the first measurement). It is filled once
+    // it is up: filling takes the processor for some twenty milliseconds, and on a busy
+    // machine the window manager, putting the frame up meanwhile, took up to three more.
+    // Nothing is drawn before the event loop runs, so the first picture has every control.
+    if (when == showing::first) show_and_wait_until_up(this, std::chrono::milliseconds(50));
     prompts_to_prepare = when == showing::first;
     // Nor does it need the icon: the window manager takes it up as soon as it comes.
     setWindowIcon(program_icon());

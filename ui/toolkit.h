@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -60,6 +61,11 @@ double contrast_ratio(const QColor& a, const QColor& b);
 // title shows the program's title.
 prompt_answer show_prompt(QWidget* parent, const QString& text, prompt_kind kind,
                           const QString& title = {});
+
+// Shows window and waits, without drawing it, until it is up on the screen (exposed) or
+// longest has passed. What the window system asked to have drawn meanwhile is drawn once
+// the event loop runs, and a close asked for meanwhile is asked for again then.
+void show_and_wait_until_up(QWidget* window, std::chrono::milliseconds longest);
 
 // Builds both kinds of prompt for parent without showing them, so that the first real one
 // comes at once: the style's button icons, the question icon, the layout and the fonts are
