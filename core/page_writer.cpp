@@ -192,10 +192,11 @@ bool markup_goes_in_pieces() {
 }
 
 // The page's body from the rest of input, a chunk at a time, as a pipeline: while chunk n
-// is turned into code page 932 (in slices, one thread each), the page of chunk n-1 is
-// written and chunk n+1 read. Memory stays at a few chunks whatever the size of the
-// text. build appends the code page 932 form of a piece of text to page, which holds the
-// page so far and is written out and emptied as it goes.
+// is turned into code page 932 (in slices, one thread each) and chunk n+1 read, the page
+// of chunk n-1 is built from what its turn gave and the page before it written (passed-
+// through bytes as they stand are built while they are checked). Memory stays at a few
+// chunks whatever the size of the text. build appends the code page 932 form of a piece
+// of text to page, which holds the page so far and is written out and emptied as it goes.
 // The reading ends as read_as_cp932's does; a failed write leaves output failed.
 template <class Build>
 reading write_body(QFile& input, text_encoding encoding, work_progress* progress,
@@ -222,8 +223,13 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
     const bool shown_as_text = pass_through && markup_as_text && markup_in_pieces;
     transcoder decode(pass_through ? text_encoding::utf8 : encoding, markup_as_text);
     cp932_check check;
-    std::vector<QByteArray> texts(slices);
-    QByteArray written;  // the page of the chunk before, being written
+    // What a chunk's turn gives, by slice: the one being made and the one before it, which
+    // is built meanwhile.
+    std::vector<QByteArray> texts[2] = {std::vector<QByteArray>(slices),
+                                        std::vector<QByteArray>(slices)};
+    const bool turned = !pass_through || shown_as_text;
+    bool to_build = false;  // texts[which ^ 1] hold the last chunk's, not yet built
+    QByteArray written;     // the page before, being written
     bool fits = true;
 
     read_result current = read_into(chunks[0]);
@@ -242,12 +248,13 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
             if (current.length > 0) {
                 start(reader, reader_failure, [&] { next = read_into(chunks[which ^ 1]); });
                 start(transform, transform_failure, [&] {
-                    for (QByteArray& text : texts)
+                    std::vector<QByteArray>& made = texts[which];
+                    for (QByteArray& text : made)
                         text.resize(0);
                     if (pass_through) {
-                        check.feed(chunk, check_pieces, shown_as_text ? &texts : nullptr);
+                        check.feed(chunk, check_pieces, shown_as_text ? &made : nullptr);
                     } else {
-                        fits = decode.feed_in_slices(chunk, texts);
+                        fits = decode.feed_in_slices(chunk, made);
                     }
                 });
             }
@@ -259,17 +266,18 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
                 if (work_seam::after_chunk) work_seam::after_chunk();
                 if (progress->stop_requested()) return reading::cancelled;
             }
-            // Passed-through bytes go into the page while they are checked.
-            if (pass_through && !shown_as_text) build(chunk);
+            if (!turned) {
+                build(chunk);  // passed-through bytes go in while they are checked
+            } else if (std::exchange(to_build, false)) {
+                for (const QByteArray& text : texts[which ^ 1])
+                    build(QByteArrayView(text));
+            }
         }
         if (reader_failure) std::rethrow_exception(reader_failure);
         if (transform_failure) std::rethrow_exception(transform_failure);
         if (current.length == 0) break;
         if (!fits) return reading::stopped;  // not UTF-8 after all
-        if (!pass_through || shown_as_text) {
-            for (const QByteArray& text : texts)
-                build(QByteArrayView(text));
-        }
+        to_build = turned;
         written.swap(page);
         current = next;
     }

@@ -570,7 +570,9 @@ void tst_page_writer::first_failed_write_ends_the_reading() {
     work_seam::after_chunk = nullptr;
     QVERIFY(error);
     QCOMPARE(error->reason, file_reason::file_too_large);
-    QCOMPARE(chunks.load(), 1);  // the first chunk's page did not fit: no more was read
+    // The first chunk's page did not fit: the reading ended with the chunk after it, which
+    // was being turned into code page 932 while that page was built.
+    QCOMPARE(chunks.load(), 2);
 }
 
 void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own_data() {
