@@ -46,6 +46,13 @@ Q_ALWAYS_INLINE char* put_ascii(const unsigned char*& p, const unsigned char* en
     // The ASCII run up to the next byte that is not ASCII (or is <, > or &), sixteen bytes
     // at most, in one copy of fixed size; a run of none starts with <, > or &.
     if (end - p >= 16) {
+        if (p[1] >= 0x80) {
+            const unsigned char b = *p++;
+            if (markup_as_text && is_markup(b)) [[unlikely]]
+                return put_markup_as_text(w, b);
+            *w++ = char(b);
+            return w;
+        }
         const int k = markup_as_text ? first_not_plain_16(p) : first_not_ascii_16(p);
         if (markup_as_text && k == 0) return put_markup_as_text(w, *p++);
         std::memcpy(w, p, 16);
