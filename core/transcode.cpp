@@ -44,7 +44,8 @@ namespace {
 template <bool markup_as_text>
 Q_ALWAYS_INLINE char* put_ascii(const unsigned char*& p, const unsigned char* end, char* w) {
     // The ASCII run up to the next byte that is not ASCII (or is <, > or &), sixteen bytes
-    // at most, in one copy of fixed size; a run of none starts with <, > or &.
+    // at most, in one copy of fixed size; a run of none starts with <, > or &. In Japanese
+    // prose most runs are one byte between multibyte characters: those go on their own.
     if (end - p >= 16) {
         if (p[1] >= 0x80) {
             const unsigned char b = *p++;
