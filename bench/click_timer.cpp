@@ -104,15 +104,9 @@ int main(int argc, char** argv) {
     series clicks;
     for (int i = -1; i < runs; ++i) {  // the first pair warms the caches
         std::remove(page.c_str());
-        // The two take turns at going first, as in the start-up timer.
-        double p, b;
-        if (i % 2 == 0) {
-            p = click_to_prompt(display, damage_event, norvale);
-            b = click_to_prompt(display, damage_event, bare);
-        } else {
-            b = click_to_prompt(display, damage_event, bare);
-            p = click_to_prompt(display, damage_event, norvale);
-        }
+        const auto [p, b] = in_turns(
+            i, [&] { return click_to_prompt(display, damage_event, norvale); },
+            [&] { return click_to_prompt(display, damage_event, bare); });
         if (i >= 0) clicks.add(p, b);
     }
     std::remove(page.c_str());

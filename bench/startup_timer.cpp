@@ -91,17 +91,9 @@ int main(int argc, char** argv) {
     time_start(display, damage_event, argv[2]);
     time_start(display, damage_event, argv[3]);
     for (int i = 0; i < runs; ++i) {
-        // The two take turns at going first: a start right after the other's end runs a
-        // little slower (a bare window against a copy of itself gave 1.02 when it always went
-        // first).
-        times p, b;
-        if (i % 2 == 0) {
-            p = time_start(display, damage_event, argv[2]);
-            b = time_start(display, damage_event, argv[3]);
-        } else {
-            b = time_start(display, damage_event, argv[3]);
-            p = time_start(display, damage_event, argv[2]);
-        }
+        const auto [p, b] = in_turns(
+            i, [&] { return time_start(display, damage_event, argv[2]); },
+            [&] { return time_start(display, damage_event, argv[3]); });
         mapped.add(p.mapped, b.mapped);
         drawn.add(p.drawn, b.drawn);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 struct spread {
@@ -33,3 +34,16 @@ struct series {
         return r.median;
     }
 };
+
+// Times pair i of a series, norvale's run and the bare one's, the bare one first in every
+// other pair: a start right after the other's end runs a little slower (a bare window timed
+// against a copy of itself gave 1.02 when it always went first).
+template <class Program, class Bare>
+auto in_turns(int i, Program&& program, Bare&& bare) {
+    if (i % 2 == 0) {
+        auto p = program();
+        return std::pair{p, bare()};
+    }
+    auto b = bare();
+    return std::pair{program(), b};
+}
