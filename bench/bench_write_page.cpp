@@ -6,8 +6,8 @@
 //
 // bench_write_page [MiB] [folder]     (defaults: 256 MiB, the system's temporary folder)
 
-#include "core/cp932.h"
-#include "core/page_writer.h"
+#include "core/text/cp932.h"
+#include "core/page/page_writer.h"
 
 #include <sys/resource.h>
 #include <QDir>

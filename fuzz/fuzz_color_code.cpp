@@ -1,5 +1,5 @@
 // Colour codes and colour values convert both ways.
-#include "core/color_code.h"
+#include "core/page/color_code.h"
 #include "fuzz_input.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 // Decoding code page 932 and encoding it back, with references for what it lacks.
-#include "core/cp932.h"
+#include "core/text/cp932.h"
 #include "fuzz_input.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 // The same lines whatever the chunking.
-#include "core/page_writer.h"
+#include "core/page/page_writer.h"
 #include "fuzz_input.h"
 
 #include <QList>

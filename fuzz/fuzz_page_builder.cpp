@@ -1,6 +1,6 @@
 // The page built from text in chunks split anywhere equals the page built from its lines.
-#include "core/page_template.h"
-#include "core/page_writer.h"
+#include "core/page/page_template.h"
+#include "core/page/page_writer.h"
 #include "fuzz_input.h"
 
 using namespace norvale;

@@ -1,6 +1,6 @@
 // Any settings file restores into the window without harm, and what is saved from the
 // window reads back the same.
-#include "core/cp932.h"
+#include "core/text/cp932.h"
 #include "fuzz_input.h"
 #include "settings/settings_file.h"
 

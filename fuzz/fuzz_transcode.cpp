@@ -1,8 +1,8 @@
 // Turning UTF-8, UTF-16, EUC-JP and ISO-2022-JP into code page 932 gives the same bytes,
 // and the same verdict on whether a text is UTF-8, whatever the chunking; judging the
 // encoding of any bytes ends.
-#include "core/detect_encoding.h"
-#include "core/transcode.h"
+#include "core/text/detect_encoding.h"
+#include "core/text/transcode.h"
 #include "fuzz_input.h"
 
 using namespace norvale;

@@ -1,7 +1,7 @@
 // Trimming the title removes whole space characters from its ends only, and a second
 // trim changes nothing.
-#include "core/convert.h"
-#include "core/cp932.h"
+#include "core/convert/convert.h"
+#include "core/text/cp932.h"
 #include "fuzz_input.h"
 
 #include <QList>

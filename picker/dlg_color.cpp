@@ -1,6 +1,6 @@
 #include "picker/dlg_color.h"
 
-#include "core/color_code.h"
+#include "core/page/color_code.h"
 #include "picker/swatches.h"
 #include "ui/mod_main.h"
 #include "ui/toolkit.h"

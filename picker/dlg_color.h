@@ -1,7 +1,7 @@
 // The palette dialog: the 216 colours whose channels are multiples of 0x33.
 #pragma once
 
-#include "core/main_window_view.h"
+#include "core/convert/main_window_view.h"
 
 #include <QDialog>
 #include <array>

@@ -1,10 +1,10 @@
 #include "settings/settings_file.h"
 
-#include "core/color_code.h"
-#include "core/cp932.h"
-#include "core/page_writer.h"
-#include "core/paths.h"
-#include "core/safe_output.h"
+#include "core/page/color_code.h"
+#include "core/text/cp932.h"
+#include "core/page/page_writer.h"
+#include "core/convert/paths.h"
+#include "core/output/safe_output.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // 932, one a line.
 #pragma once
 
-#include "core/file_error.h"
-#include "core/main_window_view.h"
+#include "core/output/file_error.h"
+#include "core/convert/main_window_view.h"
 
 #include <QByteArray>
 #include <QString>

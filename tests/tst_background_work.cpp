@@ -2,8 +2,8 @@
 // shows and Cancel or closing the window stops the work, leaving the old page as it was.
 // Each case waits for its own worker to end, and counts on events, not on time.
 #include "app/program.h"
-#include "core/convert.h"
-#include "core/work_progress.h"
+#include "core/convert/convert.h"
+#include "core/work/work_progress.h"
 #include "gui_fixture.h"
 #include "ui/frm_main.h"
 #include "ui/work_dialog.h"

@@ -1,4 +1,4 @@
-#include "core/color_code.h"
+#include "core/page/color_code.h"
 
 #include <QTest>
 

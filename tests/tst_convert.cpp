@@ -1,4 +1,4 @@
-#include "core/convert.h"
+#include "core/convert/convert.h"
 #include "gui_fixture.h"
 #include "ui/frm_main.h"
 

@@ -1,4 +1,4 @@
-#include "core/cp932.h"
+#include "core/text/cp932.h"
 
 #include <QTest>
 

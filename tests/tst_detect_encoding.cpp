@@ -1,5 +1,5 @@
 // Which encoding a text is taken for: each signal, and the texts that look like another.
-#include "core/detect_encoding.h"
+#include "core/text/detect_encoding.h"
 #include "text_bytes.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // accessibility tree, Enter on buttons, Tab into option groups, the palette from the
 // keyboard.
 #include "app/program.h"
-#include "core/convert.h"
+#include "core/convert/convert.h"
 #include "gui_fixture.h"
 #include "picker/dlg_color.h"
 #include "ui/frm_main.h"

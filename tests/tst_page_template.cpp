@@ -1,4 +1,4 @@
-#include "core/page_template.h"
+#include "core/page/page_template.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "core/cp932.h"
-#include "core/page_writer.h"
-#include "core/safe_output.h"
-#include "core/transcode.h"
-#include "core/work_progress.h"
+#include "core/text/cp932.h"
+#include "core/page/page_writer.h"
+#include "core/output/safe_output.h"
+#include "core/text/transcode.h"
+#include "core/work/work_progress.h"
 #include "file_size_limit.h"
 #include "text_bytes.h"
 

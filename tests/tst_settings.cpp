@@ -1,6 +1,6 @@
 #include "app/program.h"
-#include "core/convert.h"
-#include "core/cp932.h"
+#include "core/convert/convert.h"
+#include "core/text/cp932.h"
 #include "file_size_limit.h"
 #include "gui_fixture.h"
 #include "settings/settings_file.h"

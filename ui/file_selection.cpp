@@ -1,5 +1,5 @@
 // The Browse button and file drops: pick the input text, propose the page beside it.
-#include "core/paths.h"
+#include "core/convert/paths.h"
 #include "ui/frm_main.h"
 
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 #include "ui/frm_main.h"
 
-#include "core/color_code.h"
-#include "core/convert.h"
+#include "core/page/color_code.h"
+#include "core/convert/convert.h"
 #include "ui/mod_main.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The main window: every option of a conversion lives in its controls.
 #pragma once
 
-#include "core/main_window_view.h"
+#include "core/convert/main_window_view.h"
 #include "ui/toolkit.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ui/toolkit.h"
 
-#include "core/cp932.h"
+#include "core/text/cp932.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

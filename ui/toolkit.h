@@ -3,7 +3,7 @@
 // Prompts and the file dialog have test seams; the real boxes are the default.
 #pragma once
 
-#include "core/main_window_view.h"
+#include "core/convert/main_window_view.h"
 
 #include <QColor>
 #include <QFrame>

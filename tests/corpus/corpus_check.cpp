@@ -6,8 +6,8 @@
 //   corpus_check LIST WORK_FOLDER [ALL_MISREADS_FILE]
 // LIST: one line per text, "ENCODING<TAB>TEXT<TAB>REFERENCE", ENCODING one of cp932,
 // eucjp, iso2022jp, utf16le, utf16be, utf8 (with or without a mark).
-#include "core/cp932.h"
-#include "core/page_writer.h"
+#include "core/text/cp932.h"
+#include "core/page/page_writer.h"
 
 #include <QFile>
 #include <QMap>

@@ -2,7 +2,7 @@
 // transcoder and for judging which encoding a text is in.
 #pragma once
 
-#include "core/jis.h"
+#include "core/text/jis.h"
 
 #include <QByteArray>
 

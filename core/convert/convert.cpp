@@ -1,7 +1,7 @@
-#include "core/convert.h"
+#include "core/convert/convert.h"
 
-#include "core/color_code.h"
-#include "core/cp932.h"
+#include "core/page/color_code.h"
+#include "core/text/cp932.h"
 
 #include <memory>
 

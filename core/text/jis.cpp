@@ -1,4 +1,4 @@
-#include "core/jis.h"
+#include "core/text/jis.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +13,7 @@ struct code_and_char {
 };
 
 constexpr code_and_char jis_table[] = {
-#include "core/jis_table.inc"
+#include "core/text/jis_table.inc"
 };
 
 constexpr int cells = 94 * 94;

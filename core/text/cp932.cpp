@@ -1,4 +1,4 @@
-#include "core/cp932.h"
+#include "core/text/cp932.h"
 
 #include <QRegularExpression>
 #include <array>
@@ -14,7 +14,7 @@ struct code_and_char {
 };
 
 constexpr code_and_char double_byte_table[] = {
-#include "core/cp932_table.inc"
+#include "core/text/cp932_table.inc"
 };
 
 // Both directions, built once from the table above.

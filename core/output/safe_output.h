@@ -2,7 +2,7 @@
 // complete new one that is on disk, and a failure leaves it as it was.
 #pragma once
 
-#include "core/file_error.h"
+#include "core/output/file_error.h"
 
 #include <QByteArrayView>
 #include <QString>

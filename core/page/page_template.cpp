@@ -1,6 +1,6 @@
-#include "core/page_template.h"
+#include "core/page/page_template.h"
 
-#include "core/sequences.h"
+#include "core/text/sequences.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "core/detect_encoding.h"
+#include "core/text/detect_encoding.h"
 
-#include "core/cp932.h"
-#include "core/sequences.h"
+#include "core/text/cp932.h"
+#include "core/text/sequences.h"
 
 #include <algorithm>
 

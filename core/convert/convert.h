@@ -1,8 +1,8 @@
 // The Convert command: checks the colours and the files, then writes the page.
 #pragma once
 
-#include "core/main_window_view.h"
-#include "core/page_writer.h"
+#include "core/convert/main_window_view.h"
+#include "core/page/page_writer.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // The output file where the system's POSIX calls are not to be had (Windows): Qt's
 // QSaveFile, flushed before it takes the old file's place.
-#include "core/safe_output.h"
+#include "core/output/safe_output.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "core/convert/paths.h"
 
 namespace norvale {
 

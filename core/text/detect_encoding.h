@@ -1,7 +1,7 @@
 // Which encoding a text is in, judged from its first bytes.
 #pragma once
 
-#include "core/transcode.h"
+#include "core/text/transcode.h"
 
 #include <QByteArrayView>
 

@@ -1,6 +1,6 @@
 // The output file on POSIX systems, written with the system's own calls so that every
 // failure (a flush among them) is seen with its reason.
-#include "core/safe_output.h"
+#include "core/output/safe_output.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // The window implements it; tests may too.
 #pragma once
 
-#include "core/file_error.h"
-#include "core/work_progress.h"
+#include "core/output/file_error.h"
+#include "core/work/work_progress.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The file work of a conversion: reading the input text and writing the page.
 #pragma once
 
-#include "core/file_error.h"
-#include "core/page_template.h"
-#include "core/transcode.h"
-#include "core/work_progress.h"
+#include "core/output/file_error.h"
+#include "core/page/page_template.h"
+#include "core/text/transcode.h"
+#include "core/work/work_progress.h"
 
 #include <QByteArray>
 #include <QString>

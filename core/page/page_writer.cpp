@@ -1,10 +1,10 @@
-#include "core/page_writer.h"
+#include "core/page/page_writer.h"
 
-#include "core/cp932.h"
-#include "core/detect_encoding.h"
-#include "core/safe_output.h"
-#include "core/transcode.h"
-#include "core/work_progress.h"
+#include "core/text/cp932.h"
+#include "core/text/detect_encoding.h"
+#include "core/output/safe_output.h"
+#include "core/text/transcode.h"
+#include "core/work/work_progress.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "core/transcode.h"
+#include "core/text/transcode.h"
 
-#include "core/cp932.h"
-#include "core/jis.h"
-#include "core/sequences.h"
+#include "core/text/cp932.h"
+#include "core/text/jis.h"
+#include "core/text/sequences.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/safe_output.h"
+#include "core/output/safe_output.h"
 
 #include <QDir>
 #include <cerrno>
