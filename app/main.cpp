@@ -3,7 +3,7 @@
 #include "app/program.h"
 #include "settings/settings_file.h"
 #include "ui/frm_main.h"
-#include "ui/toolkit.h"
+#include "ui/program_identity.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

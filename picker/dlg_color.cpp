@@ -2,8 +2,10 @@
 
 #include "core/page/color_code.h"
 #include "picker/swatches.h"
+#include "ui/colors.h"
 #include "ui/mod_main.h"
-#include "ui/toolkit.h"
+#include "ui/press_on_enter.h"
+#include "ui/twips.h"
 
 #include <QPushButton>
 

@@ -2,7 +2,7 @@
 // focusable grid of named colours, the chosen one selected, the marker left out.
 #pragma once
 
-#include "ui/toolkit.h"
+#include "ui/click_label.h"
 
 #include <QLabel>
 #include <QWidget>

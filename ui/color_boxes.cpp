@@ -1,6 +1,7 @@
 // The colour boxes of the main window: live preview, the check on leaving a box, and
 // the palette opened from a preview label.
 #include "core/page/color_code.h"
+#include "ui/colors.h"
 #include "ui/frm_main.h"
 #include "ui/mod_main.h"
 

@@ -1,5 +1,6 @@
 // The Browse button and file drops: pick the input text, propose the page beside it.
 #include "core/convert/paths.h"
+#include "ui/file_drop.h"
 #include "ui/frm_main.h"
 
 #include <QDropEvent>

@@ -1,8 +1,15 @@
 #include "ui/frm_main.h"
 
-#include "core/page/color_code.h"
 #include "core/convert/convert.h"
+#include "core/page/color_code.h"
+#include "ui/browser.h"
+#include "ui/colors.h"
 #include "ui/mod_main.h"
+#include "ui/press_on_enter.h"
+#include "ui/program_identity.h"
+#include "ui/prompts.h"
+#include "ui/show_when_up.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>

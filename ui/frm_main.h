@@ -2,7 +2,10 @@
 #pragma once
 
 #include "core/convert/main_window_view.h"
-#include "ui/toolkit.h"
+#include "ui/accessibility.h"
+#include "ui/click_label.h"
+#include "ui/file_dialog.h"
+#include "ui/text_box.h"
 
 #include <QWidget>
 #include <array>

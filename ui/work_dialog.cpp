@@ -1,6 +1,7 @@
 #include "ui/work_dialog.h"
 
-#include "ui/toolkit.h"
+#include "ui/press_on_enter.h"
+#include "ui/program_identity.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

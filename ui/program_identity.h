@@ -1,0 +1,16 @@
+// What the program is called and how it looks on the desktop.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace norvale {
+
+inline const QString program_title = QStringLiteral("norvale");
+// The one name of the program on the desktop: its desktop entry, icon and metadata.
+inline const QString program_id = QStringLiteral("org.norvale.norvale");
+
+// The program's icon, drawn from its vector image at the usual sizes.
+QIcon program_icon();
+
+}  // namespace norvale
