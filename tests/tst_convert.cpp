@@ -10,9 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTimer>
 #include <memory>
-#include <unistd.h>
 
 using namespace norvale;
 using namespace norvale::testing;
@@ -50,6 +51,8 @@ private slots:
     void existing_output_asks();
     void output_naming_the_input_stops_data();
     void output_naming_the_input_stops();
+    void another_users_link_is_not_followed_data();
+    void another_users_link_is_not_followed();
     void title_choice_data();
     void title_choice();
     void markup_check_shows_the_text_as_written_data();
@@ -304,6 +307,39 @@ void tst_convert::output_naming_the_input_stops() {
                          program_title);
     QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
     QCOMPARE(read_file(path("memo.txt")), QByteArray("text\r\n"));
+}
+
+void tst_convert::another_users_link_is_not_followed_data() {
+    QTest::addColumn<bool>("target_exists");
+    QTest::newRow("to the user's file") << true;
+    QTest::newRow("dangling") << false;
+}
+
+// In a folder everyone may write to, with the sticky bit, as /tmp is.
+void tst_convert::another_users_link_is_not_followed() {
+    QFETCH(bool, target_exists);
+    if (geteuid() != 0) QSKIP("only root can give a link away");
+    write_file(path("in.txt"), "new");
+    if (target_exists) write_file(path("mine.htm"), "my own file");
+    QVERIFY(QDir(dir_->path()).mkdir("shared"));
+    const QByteArray link = QFile::encodeName(path("shared/page.htm"));
+    QCOMPARE(::symlink(QFile::encodeName(path("mine.htm")).constData(), link.constData()), 0);
+    QCOMPARE(::lchown(link.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("shared/page.htm"));
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);  // refused before the overwrite question
+    NORVALE_CHECK_PROMPT(shown[0],
+                         "書き出しファイル「" + path("shared/page.htm") +
+                             "」に書き込めませんでした。\r\n「" + path("shared/page.htm") +
+                             "」はほかのユーザーのリンクで、「" + path("mine.htm") +
+                             "」を指しています。だれでも書き込めるフォルダにあるリンクなので、"
+                             "たどらずに止めました。何も書き込んでいません。",
+                         prompt_kind::ok_only, program_title);
+    QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
+    QCOMPARE(read_file(path("mine.htm")), target_exists ? "my own file" : "<missing>");
 }
 
 void tst_convert::title_choice_data() {

@@ -121,6 +121,8 @@ private slots:
     void first_failed_write_ends_the_reading();
     void faults_of_a_work_folder_are_told_as_its_own_data();
     void faults_of_a_work_folder_are_told_as_its_own();
+    void links_in_a_shared_folder_data();
+    void links_in_a_shared_folder();
 
 private:
     // In place: the folder refuses new files, and the page is built in temp_ instead.
@@ -603,6 +605,79 @@ void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own() {
     QCOMPARE(error->work_folder, path(blamed));
     QCOMPARE(error->old, old_file::unchanged);
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
+}
+
+void tst_page_writer::links_in_a_shared_folder_data() {
+    QTest::addColumn<bool>("others_link");    // the link belongs to nobody, not to the user
+    QTest::addColumn<mode_t>("folder_mode");  // of the folder that holds the link
+    QTest::addColumn<bool>("others_folder");  // that folder belongs to nobody
+    QTest::addColumn<bool>("target_exists");
+    QTest::addColumn<bool>("through_own_link");  // the page path is the user's link to it
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("another user's link to the user's file")
+        << true << mode_t(01777) << false << true << false << false;
+    QTest::newRow("another user's dangling link")
+        << true << mode_t(01777) << false << false << false << false;
+    QTest::newRow("another user's link reached through the user's own")
+        << true << mode_t(01777) << false << true << true << false;
+    QTest::newRow("own link") << false << mode_t(01777) << false << true << false << true;
+    QTest::newRow("own dangling link") << false << mode_t(01777) << false << false << false << true;
+    QTest::newRow("link of the folder's owner")
+        << true << mode_t(01777) << true << true << false << true;
+    QTest::newRow("another user's link, folder not sticky")
+        << true << mode_t(0777) << false << true << false << true;
+    QTest::newRow("another user's link, sticky folder only its owner writes")
+        << true << mode_t(01755) << false << false << false << true;
+}
+
+void tst_page_writer::links_in_a_shared_folder() {
+    QFETCH(bool, others_link);
+    QFETCH(mode_t, folder_mode);
+    QFETCH(bool, others_folder);
+    QFETCH(bool, target_exists);
+    QFETCH(bool, through_own_link);
+    QFETCH(bool, followed);
+    if ((others_link || others_folder) && geteuid() != 0) QSKIP("only root can give a link away");
+    write_file(path("in.txt"), "new");
+    if (target_exists) write_file(path("mine.htm"), "my own file");
+    QVERIFY(QDir(dir_->path()).mkdir("shared"));
+    const QByteArray shared = QFile::encodeName(path("shared"));
+    const QByteArray link = QFile::encodeName(path("shared/page.htm"));
+    const QByteArray target = QFile::encodeName(path("mine.htm"));
+    QCOMPARE(::symlink(target.constData(), link.constData()), 0);
+    if (others_link) QCOMPARE(::lchown(link.constData(), 65534, 65534), 0);
+    if (others_folder) QCOMPARE(::chown(shared.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(shared.constData(), folder_mode), 0);
+    QString out = path("shared/page.htm");
+    if (through_own_link) {
+        QVERIFY(QFile::link(out, path("own-link.htm")));
+        out = path("own-link.htm");
+    }
+
+    const QStringList before = files();
+    const auto error = write_page(path("in.txt"), out, html_version::html401, break_kind::markers,
+                                  design_colors, "");
+    struct stat st {};
+    QCOMPARE(::lstat(link.constData(), &st), 0);
+    QVERIFY(S_ISLNK(st.st_mode));  // the link stays a link
+    const QStringList shared_entries =
+        QDir(path("shared"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(shared_entries, QStringList{"page.htm"});
+    if (followed) {
+        QVERIFY(!error);
+        QVERIFY(read_file(path("mine.htm")).contains("new<br>"));
+        return;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->role, file_role::output);
+    QCOMPARE(error->reason, file_reason::foreign_link);
+    QCOMPARE(error->path, out);
+    QCOMPARE(error->link, path("shared/page.htm"));
+    QCOMPARE(error->link_target, path("mine.htm"));
+    QCOMPARE(read_file(path("mine.htm")), target_exists ? "my own file" : "<missing>");
+    QCOMPARE(files(), before);  // nothing new beside the user's file either
+    QCOMPARE(temp_files(), QStringList());
 }
 
 void tst_page_writer::texts_in_other_encodings_data() {

@@ -1,5 +1,6 @@
 #include "core/convert/convert.h"
 
+#include "core/output/safe_output.h"
 #include "core/page/color_code.h"
 #include "core/text/cp932.h"
 
@@ -79,6 +80,13 @@ QString file_error_text(const file_error& error) {
         case file_reason::cancelled:
             why = QStringLiteral("変換を中止しました。");
             break;
+        case file_reason::foreign_link:
+            why = QStringLiteral(
+                      "「%1」はほかのユーザーのリンクで、「%2」を指しています。"
+                      "だれでも書き込めるフォルダにあるリンクなので、たどらずに止めました。"
+                      "何も書き込んでいません。")
+                      .arg(error.link, error.link_target);
+            break;
     }
     QString fate;
     switch (error.old) {
@@ -143,6 +151,13 @@ void run_convert(main_window_view& view) {
     // Replacing the text by its own page would lose the only copy of the text.
     if (same_file(input_path, output_path)) {
         view.prompt(convert_texts::output_is_input, prompt_kind::ok_only);
+        view.focus(text_box::output);
+        return;
+    }
+    // Another user's link in a shared folder is refused before the question, which would
+    // name only the link.
+    if (const auto refused = follow_links(output_path, file_role::output).refused) {
+        view.prompt(file_error_text(*refused), prompt_kind::ok_only);
         view.focus(text_box::output);
         return;
     }

@@ -23,6 +23,7 @@ enum class file_reason {
     io_error,        // the device reported a fault
     cannot_write,    // writing broke off for another reason
     busy,            // another program is replacing the same file just now
+    foreign_link,    // another user's link in a shared folder: not followed
     cancelled,       // the user stopped the work; nothing was written
 };
 
@@ -42,6 +43,9 @@ struct file_error {
     // Set when the fault lies with a folder the writing used on the way (the temporary
     // folder, the folder of the backup), not with the file's own place.
     QString work_folder;
+    // For foreign_link: the link that was not followed, and what it says it points to.
+    QString link = {};
+    QString link_target = {};
 };
 
 // The reason for a failed write that the system reported as errno value error, or

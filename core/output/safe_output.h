@@ -46,6 +46,14 @@ private:
     std::unique_ptr<state> d_;
 };
 
+// Where a file written at path lands: path with its links followed (the file they name gets
+// the content and the links stay), or the error for a link that is not to be followed.
+struct output_target {
+    QString path;
+    std::optional<file_error> refused;
+};
+output_target follow_links(const QString& path, file_role role);
+
 // Puts bytes at path in one piece, as output_file does.
 std::optional<file_error> save_file(const QString& path, QByteArrayView bytes, file_role role);
 

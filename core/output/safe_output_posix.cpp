@@ -287,11 +287,9 @@ std::optional<file_error> output_file::open() {
     if (native(given.absoluteFilePath()).size() >= PATH_MAX) {
         return s.fail(file_reason::path_too_long);
     }
-    // A link is followed, so that the file it names gets the page and the link stays.
-    s.target = given.absoluteFilePath();
-    if (given.isSymLink()) {
-        s.target = given.exists() ? given.canonicalFilePath() : given.symLinkTarget();
-    }
+    output_target followed = follow_links(s.path, s.role);
+    if (followed.refused) return *followed.refused;
+    s.target = followed.path;
     const QFileInfo target(s.target);
     s.existed = ::stat(native(s.target).constData(), &s.old) == 0;
     if (s.existed && !S_ISREG(s.old.st_mode)) {
