@@ -1,6 +1,6 @@
 #include "app/program.h"
 
-#include "core/convert/convert.h"
+#include "core/convert/messages.h"
 #include "picker/dlg_color.h"
 #include "settings/settings_file.h"
 #include "ui/frm_main.h"

@@ -42,14 +42,6 @@ public:
     void set_break_marker_caption(const QString&) override {}
     QString dialog_initial_folder() const override { return folder; }
     void set_dialog_initial_folder(const QString& f) override { folder = f; }
-    std::optional<file_error> run_in_background(const QString&, background_work work) override {
-        work_progress progress;
-        return work(progress);
-    }
-    bool open_page(const QString&) override { return false; }
-    prompt_answer prompt(const QString&, prompt_kind, const QString&) override {
-        return prompt_answer::no;
-    }
 
     // What a restart keeps of what was saved from this window. A colour box holding fewer
     // than six characters is saved as it stands and does not come back (the design code

@@ -1,6 +1,6 @@
 // Trimming the title removes whole space characters from its ends only, and a second
 // trim changes nothing.
-#include "core/convert/convert.h"
+#include "core/page/page_writer.h"
 #include "core/text/cp932.h"
 #include "fuzz_input.h"
 

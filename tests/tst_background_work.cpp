@@ -2,7 +2,6 @@
 // shows and Cancel or closing the window stops the work, leaving the old page as it was.
 // Each case waits for its own worker to end, and counts on events, not on time.
 #include "app/program.h"
-#include "core/convert/convert.h"
 #include "core/work/work_progress.h"
 #include "gui_fixture.h"
 #include "ui/frm_main.h"
@@ -25,6 +24,12 @@ using namespace norvale;
 using namespace norvale::testing;
 
 namespace {
+const QString done_text =
+    QStringLiteral("終了したようです。書き出しファイルをご確認いただけますか？");
+const QString stopped_text =
+    QStringLiteral("変換を中止しました。書き出しファイルは変更されていません。");
+const QString saving_text = QStringLiteral("ページを保存しています…");
+
 const QString quit_text = QStringLiteral("ご利用ありがとうございました。終了してよろしいですか？");
 const qsizetype chunk = 4 << 20;
 
@@ -115,10 +120,8 @@ QList<shown_prompt> after_overwrite_question() {
 void tst_background_work::cleanup() {
     watch_.stop();
     released_ = true;  // a held worker may go on and end
-    // The seams are the workers' to read until they have ended.
+    // A held worker ends before the next case starts its own.
     QTRY_COMPARE_WITH_TIMEOUT(work_seam::running.load(), 0, 30000);
-    work_seam::after_chunk = nullptr;
-    work_seam::before_commit = nullptr;
     window_.reset();
     end_gui_test();
 }
@@ -135,7 +138,7 @@ void tst_background_work::when_dialog_shows(std::function<void(work_dialog*)> ac
 }
 
 void tst_background_work::hold_reading_at(int hold_at) {
-    work_seam::after_chunk = [this, hold_at] {
+    w()->work_seams.after_chunk = [this, hold_at] {
         if (chunks_++ != hold_at) return;
         while (!released_)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -143,7 +146,9 @@ void tst_background_work::hold_reading_at(int hold_at) {
 }
 
 void tst_background_work::slow_conversion_shows_progress_and_keeps_the_window_alive() {
-    work_seam::after_chunk = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    w()->work_seams.after_chunk = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    };
     QList<int> values;
     QTimer timer;  // on the window's thread: it runs only while the window answers
     connect(&timer, &QTimer::timeout, [&] {
@@ -166,7 +171,7 @@ void tst_background_work::slow_conversion_shows_progress_and_keeps_the_window_al
     QVERIFY(values.last() > values.first());
     const QList<shown_prompt> shown = after_overwrite_question();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, convert_texts::done);
+    QCOMPARE(shown[0].text, done_text);
     QVERIFY(read_file(path("out.htm")).endsWith("</html>\r\n"));
     QVERIFY(!progress_dialog());
 }
@@ -199,7 +204,7 @@ void tst_background_work::cancel_keeps_the_old_page() {
     convert();
     const QList<shown_prompt> shown = after_overwrite_question();
     QCOMPARE(shown.size(), 1);  // no done prompt
-    NORVALE_CHECK_PROMPT(shown[0], convert_texts::stopped, prompt_kind::ok_only, program_title);
+    NORVALE_CHECK_PROMPT(shown[0], stopped_text, prompt_kind::ok_only, program_title);
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
     QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
 }
@@ -254,8 +259,7 @@ void tst_background_work::closing_the_window_cancels_first_then_asks() {
     });
     convert();
     const QList<shown_prompt> shown = after_overwrite_question();
-    QCOMPARE(prompt_summary(shown),
-             "norvale | " + convert_texts::stopped + "\n終了する？ | " + quit_text);
+    QCOMPARE(prompt_summary(shown), "norvale | " + stopped_text + "\n終了する？ | " + quit_text);
     QVERIFY(w()->isVisible());  // No: the window stays
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
 }
@@ -276,11 +280,11 @@ void tst_background_work::a_second_press_during_the_work_starts_nothing() {
     QVERIFY(!was_enabled);
     QTRY_VERIFY(exec->isEnabled());
     const QList<shown_prompt> shown = after_overwrite_question();
-    QCOMPARE(prompt_summary(shown), "norvale | " + convert_texts::done);
+    QCOMPARE(prompt_summary(shown), "norvale | " + done_text);
 }
 
 void tst_background_work::saving_cannot_be_cancelled_and_a_close_asks_after() {
-    work_seam::before_commit = [this] {
+    w()->work_seams.before_commit = [this] {
         while (!released_)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
@@ -297,8 +301,7 @@ void tst_background_work::saving_cannot_be_cancelled_and_a_close_asks_after() {
     convert();
     // The page was saved, and says so; the close is answered once it is.
     const QList<shown_prompt> shown = after_overwrite_question();
-    QCOMPARE(prompt_summary(shown),
-             "norvale | " + convert_texts::done + "\n終了する？ | " + quit_text);
+    QCOMPARE(prompt_summary(shown), "norvale | " + done_text + "\n終了する？ | " + quit_text);
     QVERIFY(read_file(path("out.htm")).endsWith("</html>\r\n"));
 }
 

@@ -1,4 +1,5 @@
-#include "core/convert/convert.h"
+#include "core/convert/messages.h"
+#include "core/page/page_writer.h"
 #include "gui_fixture.h"
 #include "ui/frm_main.h"
 
@@ -21,6 +22,20 @@ using namespace norvale::testing;
 Q_DECLARE_METATYPE(norvale::file_error)
 
 namespace {
+
+// The prompts, as the user reads them.
+const QString done_text =
+    QStringLiteral("終了したようです。書き出しファイルをご確認いただけますか？");
+const QString input_missing_text =
+    QStringLiteral("指定されたテキストファイルが見つからないようです。ご確認いただけますか？");
+const QString color_error_text =
+    QStringLiteral("色の設定がおかしいようです。ご確認いただけますか？");
+const QString output_is_input_text =
+    QStringLiteral("書き出しファイルが読み込みファイルと同じです。別の名前を指定してください。");
+const QString overwrite_title_text = QStringLiteral("どうする？");
+const QString overwrite_text = QStringLiteral(
+    "書き出しファイルと同じ名前のファイルがあります。\r\n上書きしてよろしいですか？");
+const QString page_not_opened_text = QStringLiteral("ページ「%1」をブラウザで開けませんでした。");
 
 const QByteArray html401_prologue =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
@@ -103,8 +118,7 @@ void tst_convert::writes_the_page_and_reports_the_end() {
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 1);
-    NORVALE_CHECK_PROMPT(shown[0], convert_texts::done, prompt_kind::ok_or_open_page,
-                         program_title);
+    NORVALE_CHECK_PROMPT(shown[0], done_text, prompt_kind::ok_or_open_page, program_title);
     QCOMPARE(
         read_file(path("memo.htm")),
         html401_prologue +
@@ -150,9 +164,9 @@ void tst_convert::done_prompt_opens_the_page() {
     QCOMPARE(asked, opened);
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), prompts);
-    QCOMPARE(shown[0].text, convert_texts::done);
+    QCOMPARE(shown[0].text, done_text);
     if (prompts == 2) {
-        NORVALE_CHECK_PROMPT(shown[1], convert_texts::page_not_opened.arg(path("memo.htm")),
+        NORVALE_CHECK_PROMPT(shown[1], page_not_opened_text.arg(path("memo.htm")),
                              prompt_kind::ok_only, program_title);
     }
 }
@@ -163,7 +177,7 @@ void tst_convert::done_prompt_keeps_ok_the_default() {
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QCOMPARE(box->text(), convert_texts::done);
+        QCOMPARE(box->text(), done_text);
         QCOMPARE(box->buttons().size(), 2);
         QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()),
                  box->button(QMessageBox::Ok));
@@ -178,8 +192,7 @@ void tst_convert::done_prompt_keeps_ok_the_default() {
         qFatal("Enter opened the page");
         return false;
     };
-    QCOMPARE(window_->prompt(convert_texts::done, prompt_kind::ok_or_open_page),
-             prompt_answer::ok);
+    QCOMPARE(window_->prompt(done_text, prompt_kind::ok_or_open_page), prompt_answer::ok);
     page_opener_seam::open = nullptr;
     QVERIFY(seen);
     prompt_seam::begin();
@@ -198,7 +211,7 @@ void tst_convert::bad_colour_stops_at_its_box() {
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 1);
-    NORVALE_CHECK_PROMPT(shown[0], convert_texts::color_error, prompt_kind::ok_only, program_title);
+    NORVALE_CHECK_PROMPT(shown[0], color_error_text, prompt_kind::ok_only, program_title);
     QCOMPARE(QApplication::focusWidget(), edit("txt_color(2)"));
     QCOMPARE(back_color(child(w(), "lbl_color(0)")), 0x0FFFFF);
     QCOMPARE(back_color(child(w(), "lbl_color(1)")), 0x0099CCCC);  // background: label 0 only
@@ -250,8 +263,8 @@ void tst_convert::unreadable_input_stops() {
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 1);
     text.replace(QStringLiteral("「*」"), "「" + typed + "」");
-    NORVALE_CHECK_PROMPT(shown[0], text.isEmpty() ? convert_texts::input_missing : text,
-                         prompt_kind::ok_only, program_title);
+    NORVALE_CHECK_PROMPT(shown[0], text.isEmpty() ? input_missing_text : text, prompt_kind::ok_only,
+                         program_title);
     QCOMPARE(QApplication::focusWidget(), edit("txt_text"));
     QVERIFY(!QFile::exists(path("out.htm")));
 }
@@ -271,15 +284,14 @@ void tst_convert::existing_output_asks() {
     prompt_seam::answer_next(answer);
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
-    NORVALE_CHECK_PROMPT(shown[0], convert_texts::overwrite, prompt_kind::yes_no,
-                         convert_texts::overwrite_title);
+    NORVALE_CHECK_PROMPT(shown[0], overwrite_text, prompt_kind::yes_no, overwrite_title_text);
     if (answer == prompt_answer::no) {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(read_file(path("out.htm")), QByteArray("old"));
         QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
     } else {
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[1].text, convert_texts::done);
+        QCOMPARE(shown[1].text, done_text);
         QVERIFY(read_file(path("out.htm")).contains("new<br>\r\n</body>"));
     }
 }
@@ -303,8 +315,7 @@ void tst_convert::output_naming_the_input_stops() {
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
     QCOMPARE(shown.size(), 1);  // no overwrite question: the text is never replaced
-    NORVALE_CHECK_PROMPT(shown[0], convert_texts::output_is_input, prompt_kind::ok_only,
-                         program_title);
+    NORVALE_CHECK_PROMPT(shown[0], output_is_input_text, prompt_kind::ok_only, program_title);
     QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
     QCOMPARE(read_file(path("memo.txt")), QByteArray("text\r\n"));
 }
@@ -420,10 +431,10 @@ void tst_convert::markup_check_shows_the_text_as_written() {
 void tst_convert::done_prompt_tells_of_unreadable_parts_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("prompt");
-    QTest::newRow("clean text") << QByteArray("\x83\x81\x83\x82\r\n") << convert_texts::done;
+    QTest::newRow("clean text") << QByteArray("\x83\x81\x83\x82\r\n") << done_text;
     QTest::newRow("a byte no encoding reads")
         << QByteArray("\x83\x81\x83\x20\r\n")
-        << convert_texts::done + "\r\nただし、文字コードを判別できない部分がありました。";
+        << done_text + "\r\nただし、文字コードを判別できない部分がありました。";
 }
 
 void tst_convert::done_prompt_tells_of_unreadable_parts() {

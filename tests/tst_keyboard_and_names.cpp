@@ -2,7 +2,6 @@
 // accessibility tree, Enter on buttons, Tab into option groups, the palette from the
 // keyboard.
 #include "app/program.h"
-#include "core/convert/convert.h"
 #include "gui_fixture.h"
 #include "picker/dlg_color.h"
 #include "ui/frm_main.h"
@@ -19,6 +18,8 @@ using namespace norvale;
 using namespace norvale::testing;
 
 namespace {
+const QString input_missing_text =
+    QStringLiteral("指定されたテキストファイルが見つからないようです。ご確認いただけますか？");
 QAccessibleInterface* accessible(QObject* object) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
     if (!iface) qFatal("no accessible interface for %s", qPrintable(object->objectName()));
@@ -213,7 +214,7 @@ void tst_keyboard_and_names::enter_presses_the_focused_button() {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text,
                  button == "cmd_exec"
-                     ? convert_texts::input_missing
+                     ? input_missing_text
                      : QStringLiteral("ご利用ありがとうございました。終了してよろしいですか？"));
     }
     QVERIFY(!qobject_cast<QPushButton*>(b)->isDefault());

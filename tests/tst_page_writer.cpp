@@ -119,6 +119,8 @@ private slots:
     void page_with_several_names_is_written_in_place();
     void longest_names_can_be_replaced();
     void first_failed_write_ends_the_reading();
+    void a_stop_at_the_last_moment_data();
+    void a_stop_at_the_last_moment();
     void faults_of_a_work_folder_are_told_as_its_own_data();
     void faults_of_a_work_folder_are_told_as_its_own();
     void links_in_a_shared_folder_data();
@@ -126,7 +128,9 @@ private slots:
 
 private:
     // In place: the folder refuses new files, and the page is built in temp_ instead.
-    std::optional<file_error> write_in_place(const QString& in, const QString& out);
+    // before_piece is called before each piece written over the old file.
+    std::optional<file_error> write_in_place(const QString& in, const QString& out,
+                                             std::function<void(qint64)> before_piece = {});
     QStringList temp_files() const { return QDir(temp_->path()).entryList(QDir::Files); }
     QStringList backups() const { return QDir(backup_folder()).entryList(QDir::Files); }
     QStringList files() const { return QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden); }
@@ -152,16 +156,15 @@ void tst_page_writer::init() {
 void tst_page_writer::cleanup() {
     qunsetenv("TMPDIR");
     qunsetenv("XDG_STATE_HOME");
-    output_seam::refuse_new_files = false;
-    output_seam::before_in_place_piece = nullptr;
 }
 
-std::optional<file_error> tst_page_writer::write_in_place(const QString& in, const QString& out) {
-    output_seam::refuse_new_files = true;
-    auto error =
-        write_page(in, out, html_version::html401, break_kind::preformatted, design_colors, "t");
-    output_seam::refuse_new_files = false;
-    return error;
+std::optional<file_error> tst_page_writer::write_in_place(
+    const QString& in, const QString& out, std::function<void(qint64)> before_piece) {
+    output_hooks hooks;
+    hooks.refuse_new_files = true;
+    hooks.before_in_place_piece = std::move(before_piece);
+    return write_page(in, out, html_version::html401, break_kind::preformatted, design_colors, "t",
+                      nullptr, nullptr, markup_handling::as_markup, hooks);
 }
 
 void tst_page_writer::lines_reach_the_page_data() {
@@ -426,10 +429,9 @@ void tst_page_writer::in_place_failure_midway() {
     write_file(path("in.txt"), QByteArray(3 << 20, 'a'));
     write_file(path("out.htm"), old);
     testing::file_size_limit size_limit;
-    output_seam::before_in_place_piece = [&](qint64 offset) {
+    const auto error = write_in_place(path("in.txt"), path("out.htm"), [&](qint64 offset) {
         if (offset > 0) size_limit.lower(limit);
-    };
-    const auto error = write_in_place(path("in.txt"), path("out.htm"));
+    });
     QVERIFY(error);
     QCOMPARE(error->reason, file_reason::file_too_large);
     if (put_back) {
@@ -455,12 +457,11 @@ void tst_page_writer::in_place_backup_is_named_before_the_first_byte() {
     // A kill from here on must find the old bytes under a name, flushed.
     QStringList seen;
     QByteArray kept;
-    output_seam::before_in_place_piece = [&](qint64 offset) {
+    QVERIFY(!write_in_place(path("in.txt"), path("out.htm"), [&](qint64 offset) {
         if (offset != 0) return;
         seen = backups();
         if (seen.size() == 1) kept = read_file(backup_folder() + '/' + seen[0]);
-    };
-    QVERIFY(!write_in_place(path("in.txt"), path("out.htm")));
+    }));
     QCOMPARE(seen.size(), 1);
     QVERIFY(seen[0].startsWith("out.htm.norvale-backup-"));
     QCOMPARE(kept, old);
@@ -561,20 +562,53 @@ void tst_page_writer::longest_names_can_be_replaced() {
 void tst_page_writer::first_failed_write_ends_the_reading() {
     write_file(path("in.txt"), QByteArray(5 * (4 << 20), 'a'));
     std::atomic<int> chunks{0};
-    work_seam::after_chunk = [&] { ++chunks; };
-    work_progress progress;
+    work_hooks hooks;
+    hooks.after_chunk = [&] { ++chunks; };
+    work_progress progress(hooks);
     std::optional<file_error> error;
     {
         testing::file_size_limit small(64 * 1024);
         error = write_page(path("in.txt"), path("out.htm"), html_version::html401,
                            break_kind::markers, design_colors, "", &progress);
     }
-    work_seam::after_chunk = nullptr;
     QVERIFY(error);
     QCOMPARE(error->reason, file_reason::file_too_large);
     // The first chunk's page did not fit: the reading ended with the chunk after it, which
     // was being turned into code page 932 while that page was built.
     QCOMPARE(chunks.load(), 2);
+}
+
+void tst_page_writer::a_stop_at_the_last_moment_data() {
+    QTest::addColumn<bool>("saving");  // the stop comes once the page is being saved
+    QTest::newRow("after the last look at a stop, before saving") << false;
+    QTest::newRow("once saving has begun") << true;
+}
+
+void tst_page_writer::a_stop_at_the_last_moment() {
+    QFETCH(bool, saving);
+    write_file(path("in.txt"), "new\r\n");
+    write_file(path("out.htm"), "old page");
+    work_progress* self = nullptr;
+    bool granted = false;
+    auto stop = [&] { granted = self->request_stop(); };
+    work_hooks hooks;
+    (saving ? hooks.before_commit : hooks.after_last_stop_check) = stop;
+    work_progress progress(hooks);
+    self = &progress;
+    const auto error = write_page(path("in.txt"), path("out.htm"), html_version::html401,
+                                  break_kind::markers, design_colors, "", &progress);
+    // A stop granted is a page never saved; once saving has begun, none is granted.
+    QCOMPARE(granted, !saving);
+    if (saving) {
+        QVERIFY(!error);
+        QVERIFY(read_file(path("out.htm")).endsWith("new<br>\r\n</body>\r\n</html>\r\n"));
+    } else {
+        QVERIFY(error);
+        QCOMPARE(error->reason, file_reason::cancelled);
+        QCOMPARE(error->old, old_file::unchanged);
+        QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
+    }
+    QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
 }
 
 void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own_data() {

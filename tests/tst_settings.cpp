@@ -1,5 +1,4 @@
 #include "app/program.h"
-#include "core/convert/convert.h"
 #include "core/text/cp932.h"
 #include "file_size_limit.h"
 #include "gui_fixture.h"
@@ -12,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <csignal>
@@ -417,7 +417,7 @@ void tst_settings::damaged_files_never_stop_the_start() {
     w->set_text(text_box::output, dir_->filePath("out.htm"));
     for (int i = 0; i < 5; ++i)
         w->set_color_text(i, "000000");
-    run_convert(*w);
+    child<QPushButton>(w, "cmd_exec")->click();
     QCOMPARE(prompt_seam::take_shown().size(), 1);
     QVERIFY(QFile::exists(dir_->filePath("out.htm")));
 }

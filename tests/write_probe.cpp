@@ -3,7 +3,7 @@
 //   norvale_write_probe page INPUT OUTPUT
 //   norvale_write_probe settings OUTPUT
 // Prints "ok", or the prompt text of the failure; exits 0 or 1 (2 for a wrong call).
-#include "core/convert/convert.h"
+#include "core/convert/messages.h"
 #include "core/page/page_writer.h"
 #include "core/output/safe_output.h"
 

@@ -1,6 +1,7 @@
 // Long work off the window's thread: the window keeps painting and answering, a progress
 // dialog shows after half a second, and Cancel (or closing the window) stops the work.
 #include "ui/frm_main.h"
+#include "ui/messages.h"
 #include "ui/work_dialog.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ constexpr int answer_within_ms = 100;  // a stop the work does not answer by the
 
 // What the window and the worker share; the worker may outlive the window's wait.
 struct shared_work {
+    explicit shared_work(work_hooks hooks) : progress(std::move(hooks)) {}
+
     work_progress progress;
     std::optional<file_error> result;
     std::atomic<bool> finished{false};
@@ -98,7 +101,7 @@ private:
 };
 
 // Runs work, keeping every exception inside: one that leaves a thread ends the program.
-std::optional<file_error> run_guarded(const main_window_view::background_work& work,
+std::optional<file_error> run_guarded(const frm_main::background_work& work,
                                       work_progress& progress, const QString& input_path,
                                       const QString& output_path) {
     try {
@@ -120,7 +123,7 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
     if (stop_work) {
         return file_error{file_role::output, file_reason::busy, output_path, {}, {}, {}};
     }
-    auto shared = std::make_shared<shared_work>();
+    auto shared = std::make_shared<shared_work>(work_seams);
     const QFileInfo input(input_path);
     shared->progress.set_total(input.size());
     auto run = [shared, work = std::move(work), input_path, output_path] {
@@ -169,8 +172,8 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
             busy_cursor = true;
         }
         if (!dialog && since_start.elapsed() >= show_after_ms) {
-            dialog = std::make_unique<work_dialog>(
-                QStringLiteral("「%1」をHTMLにしています…").arg(input.fileName()), this);
+            dialog =
+                std::make_unique<work_dialog>(window_texts::converting.arg(input.fileName()), this);
             dialog->on_cancel = stop;
             auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), dialog.get());
             connect(quit, &QShortcut::activated, this, &QWidget::close);

@@ -3,6 +3,7 @@
 #include "core/page/color_code.h"
 #include "ui/colors.h"
 #include "ui/frm_main.h"
+#include "ui/messages.h"
 #include "ui/mod_main.h"
 
 #include <QAbstractButton>
@@ -14,10 +15,6 @@
 namespace norvale {
 
 namespace {
-
-const QString leave_text =
-    QStringLiteral("その色には設定できなようです。\r\n最初の値に戻しますか？");
-const QString leave_title = QStringLiteral("色ダメ");
 
 // Eats the mouse press that is being delivered, then goes away. When a click on another
 // control moved the focus out of a box and the leave prompt answered it, the click
@@ -72,7 +69,8 @@ void frm_main::txt_color_lost_focus(int index, Qt::FocusReason reason) {
     leave_check_armed = false;
     txt_color[index]->setFocus(Qt::OtherFocusReason);
     leave_check_armed = true;
-    const prompt_answer answer = prompt(leave_text, prompt_kind::yes_no, leave_title);
+    const prompt_answer answer = prompt(window_texts::bad_color_left, prompt_kind::yes_no,
+                                        window_texts::bad_color_left_title);
     // After the prompt, whose own buttons take presses while it is up.
     if (reason == Qt::MouseFocusReason) new press_eater;
     if (answer == prompt_answer::yes) {

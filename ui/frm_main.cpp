@@ -1,9 +1,10 @@
 #include "ui/frm_main.h"
 
-#include "core/convert/convert.h"
+#include "core/convert/messages.h"
 #include "core/page/color_code.h"
 #include "ui/browser.h"
 #include "ui/colors.h"
+#include "ui/messages.h"
 #include "ui/mod_main.h"
 #include "ui/press_on_enter.h"
 #include "ui/program_identity.h"
@@ -25,9 +26,6 @@
 namespace norvale {
 
 namespace {
-
-const QString quit_text = QStringLiteral("ご利用ありがとうございました。終了してよろしいですか？");
-const QString quit_title = QStringLiteral("終了する？");
 
 // Fonts of the design, with Japanese fonts that Linux has after them.
 QFont proportional_font(qreal points) {
@@ -335,7 +333,7 @@ void frm_main::cmd_exec_click() {
     if (had_focus) cmd_exec->clearFocus();
     cmd_exec->setEnabled(false);
     try {
-        run_convert(*this);
+        run_convert();
     } catch (const std::bad_alloc&) {
         prompt(file_error_text({file_role::input,
                                 file_reason::too_large,
@@ -397,7 +395,8 @@ void frm_main::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (prompt(quit_text, prompt_kind::yes_no, quit_title) != prompt_answer::yes) {
+    if (prompt(window_texts::quit, prompt_kind::yes_no, window_texts::quit_title) !=
+        prompt_answer::yes) {
         event->ignore();
         return;
     }

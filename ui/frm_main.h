@@ -33,6 +33,9 @@ public:
     std::function<void(frm_main&)> save_settings;      // during Unload
     std::function<void(frm_main&)> open_color_picker;  // after a preview label's click
 
+    // Test seam: the hooks each conversion's work is given.
+    work_hooks work_seams;
+
     // Load: restores the settings while is_loading holds, then puts the focus on the
     // first control. Call once, before the window is first drawn.
     void load();
@@ -63,10 +66,20 @@ public:
     void set_markup_as_text(bool as_text) override;
     QString dialog_initial_folder() const override;
     void set_dialog_initial_folder(const QString& folder) override;
-    std::optional<file_error> run_in_background(const QString& input_path,
-                                                background_work work) override;
-    bool open_page(const QString& path) override;
-    prompt_answer prompt(const QString& text, prompt_kind kind, const QString& title = {}) override;
+
+    // Runs work off the window's thread and returns its result once it has ended. The
+    // window stays alive meanwhile; work that lasts shows its progress, reading
+    // input_path, with a way to stop it. Stopped, the result is a cancelled error, also
+    // when the work does not answer (a hung read): it is then left to end on its own.
+    // work must touch nothing but what it owns and progress.
+    using background_work = std::function<std::optional<file_error>(work_progress& progress)>;
+    std::optional<file_error> run_in_background(const QString& input_path, background_work work);
+
+    // Opens the page at path in the user's browser; false when that failed.
+    bool open_page(const QString& path);
+
+    // A modal prompt; an empty title shows the program's title.
+    prompt_answer prompt(const QString& text, prompt_kind kind, const QString& title = {});
 
     const open_file_dialog& common_dialog() const { return CommonDialog1; }
 
@@ -101,6 +114,12 @@ private:
     void accept_file_drops();
 
     void cmd_exec_click();
+    // Convert: the steps of core's conversion, told in prompts.
+    void run_convert();
+    convert_request convert_request_from_controls() const;
+    using convert_step = std::function<convert_outcome(work_progress& progress)>;
+    // A step run by run_in_background; a stop or what the work threw is told in its outcome.
+    convert_outcome run_step(const QString& input_path, convert_step step);
 
     std::array<QLabel*, 6> Label1{};
     QLabel* Label2 = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/work_dialog.h"
 
+#include "ui/messages.h"
 #include "ui/press_on_enter.h"
 #include "ui/program_identity.h"
 
@@ -49,8 +50,8 @@ void work_dialog::set_permille(int value) {
 void work_dialog::show_saving() {
     if (saving_) return;
     saving_ = true;
-    label_->setText(saving_text);
-    bar_->setAccessibleName(saving_text);
+    label_->setText(window_texts::saving);
+    bar_->setAccessibleName(window_texts::saving);
     bar_->setValue(bar_->maximum());
     cancel_->setEnabled(false);
 }

@@ -10,8 +10,6 @@ class QPushButton;
 
 namespace norvale {
 
-inline const QString saving_text = QStringLiteral("ページを保存しています…");
-
 // It never hides on its own: Cancel, Escape and its close box only ask on_cancel, and
 // the window that runs the work takes it away when the work has ended.
 class work_dialog : public QDialog {

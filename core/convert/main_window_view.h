@@ -1,14 +1,11 @@
-// What the conversion core and the settings file read and change of the main window.
-// The window implements it; tests may too.
+// What the settings file and the palette read and change of the main window. The window
+// implements it; tests may too.
 #pragma once
 
-#include "core/output/file_error.h"
-#include "core/work/work_progress.h"
+#include "core/convert/convert.h"
 
 #include <QString>
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 namespace norvale {
 
@@ -17,8 +14,6 @@ enum class prompt_kind { ok_only, yes_no, ok_or_open_page };
 enum class prompt_answer { ok, yes, no, open_page };
 
 enum class text_box { title, input, output };
-
-inline constexpr int color_box_count = 5;  // background, text, link, visited, active
 
 class main_window_view {
 public:
@@ -55,22 +50,6 @@ public:
 
     virtual QString dialog_initial_folder() const = 0;
     virtual void set_dialog_initial_folder(const QString& folder) = 0;
-
-    // Runs work off the window's thread and returns its result once it has ended. The
-    // window stays alive meanwhile; work that lasts shows its progress, reading
-    // input_path, with a way to stop it. Stopped, the result is a cancelled error, also
-    // when the work does not answer (a hung read): it is then left to end on its own.
-    // work must touch nothing but what it owns and progress.
-    using background_work = std::function<std::optional<file_error>(work_progress& progress)>;
-    virtual std::optional<file_error> run_in_background(const QString& input_path,
-                                                        background_work work) = 0;
-
-    // Opens the page at path in the user's browser; false when that failed.
-    virtual bool open_page(const QString& path) = 0;
-
-    // A modal prompt; an empty title shows the program's title.
-    virtual prompt_answer prompt(const QString& text, prompt_kind kind,
-                                 const QString& title = {}) = 0;
 };
 
 }  // namespace norvale

@@ -22,9 +22,16 @@ namespace norvale {
 // content is written over the old file instead: it is built in the temporary folder, the
 // old bytes are copied to a named backup in backup_folder() and flushed, and only then is
 // the old file overwritten; the backup goes once the new content is on disk.
+// Test hooks of a file being written: the folder's refusal of new files, and a call before
+// each piece that the in-place mode writes over the old file (offset: where the piece goes).
+struct output_hooks {
+    bool refuse_new_files = false;
+    std::function<void(qint64 offset)> before_in_place_piece;
+};
+
 class output_file {
 public:
-    output_file(const QString& path, file_role role);
+    output_file(const QString& path, file_role role, output_hooks hooks = {});
     ~output_file();
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
@@ -63,12 +70,5 @@ std::optional<file_error> save_file(const QString& path, QByteArrayView bytes, f
 // was killed at that moment, or the old bytes could not be put back) is never deleted
 // by the program.
 QString backup_folder();
-
-// Test seam: the folder's refusal of new files, and a hook before each piece that the
-// in-place mode writes over the old file (offset: where the piece goes).
-namespace output_seam {
-inline bool refuse_new_files = false;
-inline std::function<void(qint64 offset)> before_in_place_piece;
-}  // namespace output_seam
 
 }  // namespace norvale

@@ -119,7 +119,8 @@ struct copy_result {
 };
 
 // Copies all of from over to from offset 0, cuts to at the copied size and flushes it.
-copy_result copy_over(int from, int to, bool announce_pieces) {
+// before_piece, when set, is called before each piece with its offset.
+copy_result copy_over(int from, int to, const std::function<void(qint64)>& before_piece) {
     QByteArray piece(copy_piece, Qt::Uninitialized);
     qint64 offset = 0;
     for (;;) {
@@ -129,9 +130,7 @@ copy_result copy_over(int from, int to, bool announce_pieces) {
             return {errno, true};
         }
         if (n == 0) break;
-        if (announce_pieces && output_seam::before_in_place_piece) {
-            output_seam::before_in_place_piece(offset);
-        }
+        if (before_piece) before_piece(offset);
         if (const int error = write_all_at(to, piece.constData(), n, offset)) return {error, false};
         offset += n;
     }
@@ -238,6 +237,7 @@ struct output_file::state {
     QString path;    // as given: what the prompts name
     QString target;  // the file that is written: path with its links followed
     file_role role;
+    output_hooks hooks;
     bool existed = false;
     struct stat old {};
     bool in_place = false;
@@ -263,9 +263,11 @@ struct output_file::state {
     std::optional<file_error> replace_in_place();
 };
 
-output_file::output_file(const QString& path, file_role role) : d_(std::make_unique<state>()) {
+output_file::output_file(const QString& path, file_role role, output_hooks hooks)
+    : d_(std::make_unique<state>()) {
     d_->path = path;
     d_->role = role;
+    d_->hooks = std::move(hooks);
 }
 
 output_file::~output_file() {
@@ -304,7 +306,7 @@ std::optional<file_error> output_file::open() {
     // Every name of a file with several must see the new content: it goes in place.
     if (s.existed && s.old.st_nlink > 1) s.in_place = true;
     if (!s.in_place) {
-        const int refused = output_seam::refuse_new_files ? EACCES : s.open_beside();
+        const int refused = s.hooks.refuse_new_files ? EACCES : s.open_beside();
         if (refused == 0) return std::nullopt;
         // Some folders refuse new files while the files in them stay writable (a shared
         // folder whose owner lets others edit but not add). There the page is written over
@@ -453,7 +455,7 @@ std::optional<file_error> output_file::state::replace_in_place() {
         ::unlink(native(backup_path).constData());
         sync_folder(backups);
     };
-    if (const copy_result kept = copy_over(file.get(), backup.get(), false); kept.error != 0) {
+    if (const copy_result kept = copy_over(file.get(), backup.get(), {}); kept.error != 0) {
         drop_backup();
         return kept.reading ? fail_errno(kept.error, file_reason::read_failed)
                             : fail_errno(kept.error, file_reason::cannot_write, backups);
@@ -463,7 +465,7 @@ std::optional<file_error> output_file::state::replace_in_place() {
         return fail_errno(error, file_reason::io_error, backups);
     }
 
-    const copy_result copied = copy_over(page.get(), file.get(), true);
+    const copy_result copied = copy_over(page.get(), file.get(), hooks.before_in_place_piece);
     if (copied.error == 0) {
         drop_backup();
         return std::nullopt;
@@ -471,7 +473,7 @@ std::optional<file_error> output_file::state::replace_in_place() {
     file_error result = copied.reading
                             ? fail_errno(copied.error, file_reason::read_failed, temp)
                             : fail_errno(copied.error, file_reason::cannot_write);
-    if (copy_over(backup.get(), file.get(), false).error == 0) {
+    if (copy_over(backup.get(), file.get(), {}).error == 0) {
         drop_backup();
     } else {
         result.old = old_file::lost;

@@ -19,7 +19,8 @@ struct output_file::state {
     }
 };
 
-output_file::output_file(const QString& path, file_role role) : d_(std::make_unique<state>()) {
+output_file::output_file(const QString& path, file_role role, output_hooks)
+    : d_(std::make_unique<state>()) {
     d_->path = path;
     d_->role = role;
 }

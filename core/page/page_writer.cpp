@@ -107,7 +107,7 @@ reading read_chunks(QFile& input, qsizetype size, work_progress* progress, OnChu
         if (input.pos() > bound) return reading::endless;
         if (progress) {
             progress->set_done(input.pos());
-            if (work_seam::after_chunk) work_seam::after_chunk();
+            if (progress->hooks().after_chunk) progress->hooks().after_chunk();
             if (progress->stop_requested()) return reading::cancelled;
         }
         if (n == 0) return reading::done;
@@ -263,7 +263,7 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
             if (!output.ok()) return reading::done;  // the caller tells why
             if (progress) {
                 progress->set_done(current.end);
-                if (work_seam::after_chunk) work_seam::after_chunk();
+                if (progress->hooks().after_chunk) progress->hooks().after_chunk();
                 if (progress->stop_requested()) return reading::cancelled;
             }
             if (!turned) {
@@ -420,7 +420,8 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
                                      const page_title& title, work_progress* progress,
-                                     page_report* report, markup_handling markup) {
+                                     page_report* report, markup_handling markup,
+                                     const output_hooks& output_seams) {
     QFile input(input_path);
     if (auto error = open_input(input)) return error;
 
@@ -432,7 +433,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
 
     // The output may be the input itself: the old file is replaced only after the whole
     // input has been read and the page is complete.
-    output_file output(output_path, file_role::output);
+    output_file output(output_path, file_role::output, output_seams);
     if (auto error = output.open()) return error;
     // Given up before the old file is touched: an abandoned page leaves no trace.
     const file_error cancelled = output.error(file_reason::cancelled);
@@ -484,8 +485,11 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         return input_error(input_path, file_reason::too_large);
     }
     // The last moment to stop; past it the page replaces the old file whatever comes.
+    if (progress && progress->hooks().after_last_stop_check) {
+        progress->hooks().after_last_stop_check();
+    }
     if (progress && !progress->begin_commit()) return cancelled;
-    if (work_seam::before_commit) work_seam::before_commit();
+    if (progress && progress->hooks().before_commit) progress->hooks().before_commit();
     return output.commit();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/output/file_error.h"
+#include "core/output/safe_output.h"
 #include "core/page/page_template.h"
 #include "core/text/transcode.h"
 #include "core/work/work_progress.h"
@@ -77,13 +78,15 @@ struct page_report {
 // from the first line; a typed title is taken as it is.
 // Empty on success. The colours are code page 932 bytes. progress, when given, follows
 // the bytes read and can stop the work before the page replaces the old file: the error
-// is then cancelled, and the old file is as it was.
+// is then cancelled, and the old file is as it was. output_seams are the page file's test
+// hooks.
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
                                      html_version html_mode, break_kind break_style,
                                      const std::array<QByteArray, 5>& colors,
                                      const page_title& title, work_progress* progress = nullptr,
                                      page_report* report = nullptr,
-                                     markup_handling markup = markup_handling::as_markup);
+                                     markup_handling markup = markup_handling::as_markup,
+                                     const output_hooks& output_seams = {});
 
 // Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
 // is still a line; a break at the very end starts no further line. Text may arrive in

@@ -4,11 +4,27 @@
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <utility>
 
 namespace norvale {
 
+// Test hooks, given with the work and called on the worker's thread: after_chunk after
+// each piece of input read, so a test can slow the reading down or hold it as a slow or
+// hung share would; after_last_stop_check once the work has looked at a stop request for
+// the last time, before it asks to commit, so a test can stop it just then;
+// before_commit once the page can no longer be stopped, as a slow flush would.
+struct work_hooks {
+    std::function<void()> after_chunk;
+    std::function<void()> after_last_stop_check;
+    std::function<void()> before_commit;
+};
+
 class work_progress {
 public:
+    explicit work_progress(work_hooks hooks = {}) : hooks_(std::move(hooks)) {}
+
+    const work_hooks& hooks() const { return hooks_; }
+
     void set_total(qint64 bytes) { total_.store(bytes, std::memory_order_relaxed); }
     void set_done(qint64 bytes) { done_.store(bytes, std::memory_order_relaxed); }
     qint64 total() const { return total_.load(std::memory_order_relaxed); }
@@ -34,19 +50,15 @@ public:
 
 private:
     enum class state { running, stopping, committing };
+    work_hooks hooks_;
     std::atomic<qint64> total_{0};
     std::atomic<qint64> done_{0};
     std::atomic<state> state_{state::running};
 };
 
-// Test seam: after_chunk is called on the worker's thread after each piece of input it
-// has read, so a test can slow the reading down or hold it, as a slow or hung share
-// would; before_commit once the page can no longer be stopped, as a slow flush would.
-// running counts the workers whose thread has not yet ended, so that a test can wait for
-// its own before it changes the seam or starts the next.
+// Test seam: running counts the window's workers whose thread has not yet ended, so that a
+// test can wait for its own before it starts the next.
 namespace work_seam {
-inline std::function<void()> after_chunk;
-inline std::function<void()> before_commit;
 inline std::atomic<int> running{0};
 }  // namespace work_seam
 

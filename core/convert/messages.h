@@ -1,0 +1,34 @@
+// The sentences a conversion ends with, the same in the window's prompts and on a command
+// line: every fixed text about a conversion's outcome and a file's failure is here.
+#pragma once
+
+#include "core/convert/convert.h"
+#include "core/output/file_error.h"
+
+#include <QString>
+
+namespace norvale {
+
+namespace convert_texts {
+inline const QString color_error =
+    QStringLiteral("色の設定がおかしいようです。ご確認いただけますか？");
+inline const QString input_missing =
+    QStringLiteral("指定されたテキストファイルが見つからないようです。ご確認いただけますか？");
+inline const QString output_is_input =
+    QStringLiteral("書き出しファイルが読み込みファイルと同じです。別の名前を指定してください。");
+inline const QString done =
+    QStringLiteral("終了したようです。書き出しファイルをご確認いただけますか？");
+// Added to done when some of the text decoded to no character.
+inline const QString unreadable_part =
+    QStringLiteral("ただし、文字コードを判別できない部分がありました。");
+inline const QString stopped =
+    QStringLiteral("変換を中止しました。書き出しファイルは変更されていません。");
+}  // namespace convert_texts
+
+// The prompt text for a failed read or write, naming the file and what went wrong.
+QString file_error_text(const file_error& error);
+
+// What outcome says to the user: for every reason but ready. Lines are broken by CR LF.
+QString outcome_text(const convert_outcome& outcome);
+
+}  // namespace norvale

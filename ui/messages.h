@@ -1,0 +1,28 @@
+// The window's own fixed texts: its questions and the prompts that only a window has. The
+// sentences a conversion ends with are core's (core/convert/messages.h), shared with the
+// command line.
+#pragma once
+
+#include <QString>
+
+namespace norvale::window_texts {
+
+inline const QString overwrite = QStringLiteral(
+    "書き出しファイルと同じ名前のファイルがあります。\r\n上書きしてよろしいですか？");
+inline const QString overwrite_title = QStringLiteral("どうする？");
+inline const QString page_not_opened = QStringLiteral("ページ「%1」をブラウザで開けませんでした。");
+
+inline const QString quit =
+    QStringLiteral("ご利用ありがとうございました。終了してよろしいですか？");
+inline const QString quit_title = QStringLiteral("終了する？");
+
+// A colour box left with a code that is no colour.
+inline const QString bad_color_left =
+    QStringLiteral("その色には設定できなようです。\r\n最初の値に戻しますか？");
+inline const QString bad_color_left_title = QStringLiteral("色ダメ");
+
+// The progress dialog: what is being done (the text's file name), and its last moments.
+inline const QString converting = QStringLiteral("「%1」をHTMLにしています…");
+inline const QString saving = QStringLiteral("ページを保存しています…");
+
+}  // namespace norvale::window_texts
