@@ -43,6 +43,15 @@ void add_qt_options(QCommandLineParser& parser) {
     }
 }
 
+// Qt's parser words its errors in English only.
+QString parse_error(const QCommandLineParser& parser, bool japanese) {
+    if (!japanese) return parser.errorText();
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("「%1」というオプションはありません。").arg(unknown.first());
+    return QStringLiteral("オプションの指定が正しくありません（%1）").arg(parser.errorText());
+}
+
 }  // namespace
 
 command_line read_command_line(const QStringList& arguments, bool japanese) {
@@ -59,7 +68,8 @@ command_line read_command_line(const QStringList& arguments, bool japanese) {
     command_line result;
     if (!parser.parse(arguments)) {
         result.what = command_line::action::fail;
-        result.output = QStringLiteral("norvale: ") + parser.errorText() + u'\n' + usage(japanese);
+        result.output =
+            QStringLiteral("norvale: ") + parse_error(parser, japanese) + u'\n' + usage(japanese);
         result.exit_code = 2;
         return result;
     }

@@ -1,5 +1,6 @@
 // norvale: turns a plain text file into an HTML page.
 #include "app/command_line.h"
+#include "app/display_check.h"
 #include "app/program.h"
 #include "settings/settings_file.h"
 #include "ui/frm_main.h"
@@ -44,7 +45,11 @@ int main(int argc, char** argv) {
     // ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    // A display that is named but cannot be used (no server there, no plugin for it) is
+    // said in one line too.
+    norvale::display_check reaching(japanese);
     QApplication app(argc, argv);
+    reaching.done();
     QGuiApplication::setDesktopFileName(norvale::program_id);
     // The window is mapped first and filled before it is drawn: a person sees it come up
     // as soon as the window system is reached.
