@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Checks what tools/package made: the desktop entry and AppStream data validate, lintian
-# finds nothing in the .deb, and the system build installed into a temporary prefix has
-# every file and keeps its settings in the user's configuration folder.
+# Checks what tools/package made: the desktop entry and AppStream data validate (the
+# AppStream data names no address that cannot be reached), lintian with its informational
+# and pedantic tags finds nothing in the .deb, the system build installed into a temporary
+# prefix has every file and keeps its settings in the user's configuration folder, and the
+# installed package leaves the opener of texts as it was, under XFCE and GNOME, while a
+# file manager's "open with" still starts norvale with the text.
 #   check_packages.sh SYSTEM_BUILD_DIR DEB
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,11 +27,15 @@ quiet_or_fail() {
   echo "packages: $what: nothing to report"
 }
 quiet_or_fail desktop-file-validate desktop-file-validate "$here/packaging/$id.desktop"
-quiet_or_fail "appstreamcli validate" appstreamcli validate --pedantic --no-net "$here/packaging/$id.metainfo.xml"
+quiet_or_fail "appstreamcli validate" appstreamcli validate --pedantic "$here/packaging/$id.metainfo.xml"
 grep -q '<name xml:lang="ja">' "$here/packaging/$id.metainfo.xml" || fail "no Japanese name in the AppStream data"
 grep -q '<summary xml:lang="ja">' "$here/packaging/$id.metainfo.xml" || fail "no Japanese summary"
 grep -q '<p xml:lang="ja">' "$here/packaging/$id.metainfo.xml" || fail "no Japanese description"
-quiet_or_fail lintian lintian "$deb"
+# Every tag counts, informational (I:), pedantic (P:) and experimental (X:) ones too; only
+# lintian's word about running as root is no finding.
+report=$(lintian -I -E --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+[ -z "$report" ] || fail "lintian -I -E --pedantic reports:"$'\n'"$report"
+echo "packages: lintian -I -E --pedantic: nothing to report"
 
 work=$(mktemp -d /tmp/norvale-install-XXXXXX)
 pid=""
@@ -41,22 +48,22 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/norvale share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/48x48/apps/$id.png \
-  share/icons/hicolor/256x256/apps/$id.png share/doc/norvale/LICENSE share/doc/norvale/README.md \
+  share/icons/hicolor/256x256/apps/$id.png share/doc/norvale/README.md share/lintian/overrides/norvale \
   share/man/man1/norvale.1.gz share/man/ja/man1/norvale.1.gz share/doc/norvale/README.ja.md; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
-# The desktop entry takes the file it is opened with, and offers itself for texts.
+# The desktop entry takes the file it is opened with and claims no file type: a type's
+# handlers are listed in name order, and the first becomes the opener where no one chose.
 entry="$prefix/share/applications/$id.desktop"
 grep -qx 'Exec=norvale %f' "$entry" || fail "the desktop entry does not pass the file"
-grep -qx 'MimeType=text/plain;' "$entry" || fail "the desktop entry does not offer itself for texts"
-update-desktop-database "$prefix/share/applications"
-grep -q "^text/plain=.*$id.desktop" "$prefix/share/applications/mimeinfo.cache" ||
-  fail "the desktop database does not list norvale for text/plain"
+grep -q '^MimeType=' "$entry" && fail "the desktop entry claims a file type"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$wm_class" ] || fail "the desktop entry names no StartupWMClass"
 for page in share/man/man1/norvale.1.gz share/man/ja/man1/norvale.1.gz; do
   warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$prefix/$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
-echo "packages: desktop entry, desktop database and both manual pages are right"
+echo "packages: desktop entry and both manual pages are right"
 [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/48x48/apps/$id.png")" = 48x48 ] ||
   fail "the 48 px icon is not 48 px"
 
@@ -69,7 +76,72 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$prefix/bin/norvale" &
 pid=$!
 timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' >/dev/null || fail "no window"
 wait_active 'TEXT→HTMLの変換をしてみます'
+# A desktop matches the window to its entry by the window's class.
+[ "$(xprop -id "$(xdotool getactivewindow)" WM_CLASS)" = "WM_CLASS(STRING) = \"norvale\", \"$wm_class\"" ] ||
+  fail "the window's class is not the entry's StartupWMClass $wm_class"
 quit_with_yes xdotool key ctrl+q
 [ -f "$work/config/norvale/norvale.ini" ] || fail "no settings file in the configuration folder"
 [ -e "$prefix/bin/norvale.ini" ] && fail "a settings file was written beside the program"
 echo "packages: installed program keeps its settings in the configuration folder"
+
+# The package installed as a person installs it, beside a text editor (mousepad, whose entry's
+# name sorts after norvale's). Run as root it is installed on this system and removed after,
+# unless it was there already; otherwise its files are unpacked into a folder that is searched
+# before the system's, which puts norvale ahead of the editor all the more.
+command -v mousepad >/dev/null || fail "no text editor (mousepad) to keep as the opener"
+desk="$work/desktop"
+mkdir -p "$desk/home" "$desk/config" "$desk/data"
+asked() {  # DESKTOP COMMAND...: the command as a desktop session of that kind runs it
+  local kind=$1
+  shift
+  env HOME="$desk/home" XDG_CONFIG_HOME="$desk/config" XDG_DATA_HOME="$desk/data" \
+    XDG_CURRENT_DESKTOP="$kind" ${data_dirs:+XDG_DATA_DIRS="$data_dirs"} "$@"
+}
+openers() {  # DESKTOP: the opener of a text by xdg-mime and by gio, on one line
+  echo "$(asked "$1" xdg-mime query default text/plain) $(asked "$1" gio mime text/plain | head -n 1)"
+}
+data_dirs=""
+declare -A before
+for kind in XFCE GNOME; do before[$kind]=$(openers $kind); done
+installed_here=""
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W -f='${Status}' norvale 2>/dev/null | grep -q 'ok installed'; then
+  dpkg -i "$deb" >/dev/null || fail "the package does not install"
+  installed_here=yes
+  apps=/usr/share/applications
+elif [ "$(id -u)" -eq 0 ]; then
+  apps=/usr/share/applications
+else
+  dpkg-deb -x "$deb" "$desk/root"
+  update-desktop-database "$desk/root/usr/share/applications"
+  data_dirs="$desk/root/usr/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+  apps="$desk/root/usr/share/applications"
+fi
+remove_installed() {
+  [ -n "$installed_here" ] && dpkg -r norvale >/dev/null
+  installed_here=""
+}
+trap 'remove_installed; cleanup; xsession_stop' EXIT
+[ -f "$apps/$id.desktop" ] || fail "the package put no desktop entry in $apps"
+for kind in XFCE GNOME; do
+  now=$(openers $kind)
+  [[ $now == *norvale* ]] && fail "under $kind norvale became the opener of texts: $now"
+  [[ $now == *mousepad* ]] || fail "under $kind the editor is not the opener of texts: $now"
+  [ "$now" = "${before[$kind]}" ] || fail "under $kind the opener of texts changed: ${before[$kind]} to $now"
+done
+# "Open with" another application starts the chosen entry with the text, as gio launch does.
+printf 'memo\n' >"$work/memo.txt"
+asked XFCE gio launch "$apps/$id.desktop" "$work/memo.txt" &
+window=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n 1) ||
+  fail "open with norvale brought no window"
+pid=$(xdotool getwindowpid "$window")
+tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q "$work/memo.txt" || fail "open with norvale did not pass the text"
+wait_active 'TEXT→HTMLの変換をしてみます'
+# Not this shell's child: quit_with_yes cannot wait for it.
+xdotool key ctrl+q
+wait_active '終了する？'
+xdotool key y
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "open with norvale did not end after Yes"
+pid=""
+remove_installed
+echo "packages: installed, the editor stays the opener of texts under XFCE and GNOME; open with norvale starts it with the text"
