@@ -10,6 +10,8 @@ source "$here/as_user.sh"
 work=$(mktemp -d /tmp/norvale-flush-XXXXXX)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 chmod 0755 "$work"
+probe=$(reachable "$probe" "$work/bin")
+shim=$(reachable "$shim" "$work/bin")
 
 fail() { echo "flush_fails: $*" >&2; exit 1; }
 

@@ -11,6 +11,7 @@ source "$here/as_user.sh"
 work=$(mktemp -d /tmp/norvale-kill-XXXXXX)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 0755 "$work"
+probe=$(reachable "$probe" "$work/bin")
 
 fail() { echo "kill_in_place: $*" >&2; exit 1; }
 sum() { sha256sum "$1" | cut -d' ' -f1; }
