@@ -1,7 +1,8 @@
-#include "core/text/cp932.h"
-#include "core/page/page_writer.h"
 #include "core/output/safe_output.h"
+#include "core/page/page_writer.h"
+#include "core/text/cp932.h"
 #include "core/text/transcode.h"
+#include "core/work/parallel.h"
 #include "core/work/work_progress.h"
 #include "file_size_limit.h"
 #include "text_bytes.h"
@@ -1098,7 +1099,8 @@ void tst_page_writer::halves_on_two_threads_give_the_same_bytes() {
     QByteArray in_one;
     std::vector<QByteArray> halves(2);
     const bool one_fits = one.feed(text, in_one) && one.finish(in_one);
-    const bool two_fit = two.feed_in_slices(text, halves) && two.finish(halves[1]);
+    worker_set workers;
+    const bool two_fit = two.feed_in_slices(text, halves, workers) && two.finish(halves[1]);
     QCOMPARE(two_fit, one_fits);
     if (one_fits) QVERIFY(halves[0] + halves[1] == in_one);
 }

@@ -1,21 +1,18 @@
 #include "core/page/page_writer.h"
 
+#include "core/output/safe_output.h"
 #include "core/text/cp932.h"
 #include "core/text/detect_encoding.h"
-#include "core/output/safe_output.h"
 #include "core/text/transcode.h"
+#include "core/work/parallel.h"
 #include "core/work/work_progress.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <exception>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -152,61 +149,20 @@ reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work
     return reading::done;
 }
 
-// Joins a thread however the scope it was started in ends.
-struct joined {
-    std::thread& thread;
-    ~joined() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
-// Starts work on a thread of its own, or runs it here when no thread is to be had. What it
-// throws is kept in failure, for the thread that joins it.
-template <class Work>
-void start(std::thread& thread, std::exception_ptr& failure, Work work) {
-    auto guarded = [&failure, work]() mutable {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    try {
-        thread = std::thread(guarded);
-    } catch (const std::system_error&) {
-        guarded();
-    }
-}
-
-// The cores this process may run on, up to eight: a CPU mask, as taskset or a container
-// sets, can make them fewer than the machine's.
-int usable_cores() {
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
-}
-
-// Whether passed-through bytes have their <, > and & shown as text in the pieces they are
-// checked in, side by side, before the page is built. With few cores the page builder
-// does it better in the pass it makes anyway, while the check runs beside it.
-bool markup_goes_in_pieces() {
-    return usable_cores() > 4;
-}
-
-// The page's body from the rest of input, a chunk at a time, as a pipeline: while chunk n
-// is turned into code page 932 (in slices, one thread each) and chunk n+1 read, the page
-// of chunk n-1 is built from what its turn gave and the page before it written (passed-
+// The page's body from the rest of input, a chunk at a time, as a pipeline on workers:
+// while chunk n is turned into code page 932 (in slices) and chunk n+1 read, the page of
+// chunk n-1 is built from what its turn gave and the page before it written (passed-
 // through bytes as they stand are built while they are checked). Memory stays at a few
 // chunks whatever the size of the text. build appends the code page 932 form of a piece
 // of text to page, which holds the page so far and is written out and emptied as it goes.
 // The reading ends as read_as_cp932's does; a failed write leaves output failed.
 template <class Build>
 reading write_body(QFile& input, text_encoding encoding, work_progress* progress,
-                   bool markup_as_text, bool markup_in_pieces, bool& unreadable, QByteArray& page,
-                   output_file& output, Build&& build) {
+                   bool markup_as_text, bool& unreadable, QByteArray& page, output_file& output,
+                   worker_set& workers, Build&& build) {
     // Transcoding goes in more slices than most machines have cores: a core that the
-    // writing leaves free takes up slices the others have not reached. Checking passed-
-    // through bytes is quick, and goes in one piece for each core.
+    // writing leaves free takes up slices the others have not reached.
     constexpr std::size_t slices = 8;
-    const int check_pieces = usable_cores();
     const qint64 bound = input.size() + growth_limit;
     struct read_result {
         qint64 length = 0, end = 0;  // bytes read (-1: failed), the offset after them
@@ -218,16 +174,12 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
         return read_result{n, input.pos()};
     };
     const bool pass_through = encoding == text_encoding::cp932;
-    // The text's own <, > and & become references in the transcoder, or, passed through,
-    // in the pieces they are checked in or in the page builder.
-    const bool shown_as_text = pass_through && markup_as_text && markup_in_pieces;
     transcoder decode(pass_through ? text_encoding::utf8 : encoding, markup_as_text);
     cp932_check check;
     // What a chunk's turn gives, by slice: the one being made and the one before it, which
     // is built meanwhile.
     std::vector<QByteArray> texts[2] = {std::vector<QByteArray>(slices),
                                         std::vector<QByteArray>(slices)};
-    const bool turned = !pass_through || shown_as_text;
     bool to_build = false;  // texts[which ^ 1] hold the last chunk's, not yet built
     QByteArray written;     // the page before, being written
     bool fits = true;
@@ -239,45 +191,54 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
         const QByteArrayView chunk(chunks[which].constData(), current.length);
 
         // The next chunk is read and this one turned into code page 932 while the page of
-        // the last is written; should the write fail, the work here is let go.
-        std::thread reader, transform;
-        std::exception_ptr reader_failure, transform_failure;
+        // the last is written; should the write fail, the work beside it is let go.
         read_result next;
-        {
-            joined reading_done{reader}, transforming_done{transform};
-            if (current.length > 0) {
-                start(reader, reader_failure, [&] { next = read_into(chunks[which ^ 1]); });
-                start(transform, transform_failure, [&] {
-                    std::vector<QByteArray>& made = texts[which];
-                    for (QByteArray& text : made)
-                        text.resize(0);
-                    if (pass_through) {
-                        check.feed(chunk, check_pieces, shown_as_text ? &made : nullptr);
-                    } else {
-                        fits = decode.feed_in_slices(chunk, made);
-                    }
-                });
-            }
+        std::optional<reading> ended;  // the writing's reason to end here
+        auto write_and_build = [&] {
             output.write(written);
             written.resize(0);
-            if (!output.ok()) return reading::done;  // the caller tells why
+            if (!output.ok()) {
+                ended = reading::done;  // the caller tells why
+                return;
+            }
             if (progress) {
                 progress->set_done(current.end);
                 if (progress->hooks().after_chunk) progress->hooks().after_chunk();
-                if (progress->stop_requested()) return reading::cancelled;
+                if (progress->stop_requested()) {
+                    ended = reading::cancelled;
+                    return;
+                }
             }
-            if (!turned) {
+            if (pass_through) {
                 build(chunk);  // passed-through bytes go in while they are checked
             } else if (std::exchange(to_build, false)) {
                 for (const QByteArray& text : texts[which ^ 1])
                     build(QByteArrayView(text));
             }
-        }
-        if (reader_failure) std::rethrow_exception(reader_failure);
-        if (transform_failure) std::rethrow_exception(transform_failure);
+        };
+        auto turn = [&] {
+            if (pass_through) {
+                check.feed(chunk);
+                return;
+            }
+            std::vector<QByteArray>& made = texts[which];
+            for (QByteArray& text : made)
+                text.resize(0);
+            fits = decode.feed_in_slices(chunk, made, workers);
+        };
+        workers.run(current.length > 0 ? 3 : 1, [&](int part) {
+            if (part == 0) {
+                write_and_build();
+            } else if (part == 1) {
+                next = read_into(chunks[which ^ 1]);
+            } else {
+                turn();
+            }
+        });
+        if (ended) return *ended;
         if (current.length == 0) break;
         if (!fits) return reading::stopped;  // not UTF-8 after all
-        to_build = turned;
+        to_build = !pass_through;
         written.swap(page);
         current = next;
     }
@@ -441,8 +402,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         const encoding_choice choice = encoding_of(input);
         text_encoding encoding = choice.encoding;
         bool unreadable = false;
-        // Decided once: the body and the page builder must agree on who shows markup as text.
-        const bool in_pieces = markup_goes_in_pieces();
+        worker_set workers;
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
         // the page starts again with the text passed through.
         for (;;) {
@@ -456,18 +416,17 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             if (!input.seek(choice.mark_length)) {
                 return input_error(input_path, file_reason::read_failed);
             }
-            // A transcoder shows the markup as text itself; passed-through bytes, the pieces
-            // they are checked in or the page.
+            // A transcoder shows the markup as text itself; passed-through bytes, the page.
             const bool as_text = markup == markup_handling::as_text;
-            options.markup = as_text && encoding == text_encoding::cp932 && !in_pieces
+            options.markup = as_text && encoding == text_encoding::cp932
                                  ? markup_handling::as_text
                                  : markup_handling::as_markup;
             page_sink sink(output);
             page_builder builder(options, sink.buffer());
             builder.begin();
             const reading r =
-                write_body(input, encoding, progress, as_text, in_pieces, unreadable, sink.buffer(),
-                           output, [&](QByteArrayView text) { builder.add_text(text); });
+                write_body(input, encoding, progress, as_text, unreadable, sink.buffer(), output,
+                           workers, [&](QByteArrayView text) { builder.add_text(text); });
             if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::stopped) return reading_error(input_path, r);

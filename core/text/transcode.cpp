@@ -3,14 +3,12 @@
 #include "core/text/cp932.h"
 #include "core/text/jis.h"
 #include "core/text/sequences.h"
+#include "core/work/parallel.h"
 
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -118,7 +116,8 @@ qsizetype transcoder::slice_start(QByteArrayView chunk, qsizetype from) const {
     return -1;
 }
 
-bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs) {
+bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs,
+                                worker_set& workers) {
     constexpr qsizetype worth_a_thread = 1 << 19;
     const bool sliceable = encoding_ == text_encoding::utf8 || encoding_ == text_encoding::eucjp;
     if (!sliceable || failed_ || outs.size() < 2 || chunk.size() < 2 * worth_a_thread) {
@@ -143,44 +142,16 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     rest.reserve(size_t(slices - 1));
     for (qsizetype i = 1; i < slices; ++i)
         rest.emplace_back(guessing_ ? text_encoding::unknown : encoding_, markup_as_text_);
-    std::vector<char> fits(size_t(slices - 1), 1);
-    // What a helper throws (bad_alloc) is thrown here, once every slice is done: an
-    // exception that leaves a thread ends the program.
-    std::vector<std::exception_ptr> failures(size_t(slices - 1));
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(slices - 1));
-    auto run = [&](qsizetype i) {
-        try {
-            fits[size_t(i - 1)] = rest[size_t(i - 1)].feed(slice(i), outs[size_t(i)]);
-        } catch (...) {
-            failures[size_t(i - 1)] = std::current_exception();
-        }
-    };
-    for (qsizetype i = 1; i < slices; ++i) {
-        try {
-            helpers.emplace_back(run, i);
-        } catch (const std::system_error&) {
-            run(i);  // no thread to be had: this one goes through the slice itself
-        }
-    }
-    bool first_fits = false;
-    try {
-        first_fits = feed(slice(0), outs.front());
-    } catch (...) {
-        for (std::thread& h : helpers)
-            h.join();
-        throw;
-    }
-    for (std::thread& h : helpers)
-        h.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
-    if (!first_fits) return false;
+    std::vector<char> fits(size_t(slices), 1);
+    workers.run(int(slices), [&](int i) {
+        transcoder& t = i == 0 ? *this : rest[size_t(i - 1)];
+        fits[size_t(i)] = t.feed(slice(i), outs[size_t(i)]);
+    });
+    if (!fits[0]) return false;
     // A character a slice left unfinished meets the start of another: malformed.
     for (qsizetype i = 0; i + 1 < slices; ++i) {
         transcoder& t = i == 0 ? *this : rest[size_t(i - 1)];
-        if (i > 0 && !fits[size_t(i - 1)]) break;
+        if (!fits[size_t(i)]) break;
         if (t.pending_size_ == 0) continue;
         if (guessing_) {
             failed_ = true;
@@ -192,7 +163,7 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     }
     for (qsizetype i = 1; i < slices; ++i) {
         const transcoder& t = rest[size_t(i - 1)];
-        if (!fits[size_t(i - 1)]) {
+        if (!fits[size_t(i)]) {
             failed_ = true;
             return false;
         }
@@ -634,47 +605,10 @@ bool check_cp932(const unsigned char* p, const unsigned char* end, int& lead) {
 
 }  // namespace
 
-void cp932_check::feed(QByteArrayView chunk, int pieces, std::vector<QByteArray>* shown_as_text) {
+void cp932_check::feed(QByteArrayView chunk) {
     if (chunk.isEmpty()) return;
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
-    const auto* const end = p + chunk.size();
-    // A large chunk in pieces side by side: a line break, which is never part of a
-    // character, starts each piece after the first.
-    constexpr qsizetype worth_a_thread = 1 << 19;
-    pieces = int(std::clamp<qsizetype>(chunk.size() / worth_a_thread, 1, std::max(pieces, 1)));
-    std::vector<const unsigned char*> starts{p};
-    for (int i = 1; i < pieces; ++i) {
-        const unsigned char* from = p + chunk.size() * i / pieces;
-        if (from <= starts.back()) continue;
-        const void* cut = std::memchr(from, '\n', size_t(end - from));
-        if (cut == nullptr) break;
-        starts.push_back(static_cast<const unsigned char*>(cut));
-    }
-    starts.push_back(end);
-    const std::size_t n = starts.size() - 1;
-    std::vector<char> clean(n, 1);
-    std::vector<int> leads(n, -1);
-    leads[0] = lead_;
-    std::vector<std::thread> helpers;
-    auto run = [&](std::size_t i) {
-        clean[i] = check_cp932(starts[i], starts[i + 1], leads[i]);
-        if (shown_as_text) append_shown_as_text((*shown_as_text)[i], starts[i], starts[i + 1]);
-    };
-    for (std::size_t i = 1; i < n; ++i) {
-        try {
-            helpers.emplace_back(run, i);
-        } catch (const std::system_error&) {
-            run(i);
-        }
-    }
-    run(0);
-    for (std::thread& h : helpers)
-        h.join();
-    // Each piece but the last ends just before a line break: a lead byte there has no trail.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!clean[i] || (i + 1 < n && leads[i] >= 0)) clean_ = false;
-    }
-    lead_ = leads[n - 1];
+    if (!check_cp932(p, p + chunk.size(), lead_)) clean_ = false;
 }
 
 void cp932_check::finish() {

@@ -8,6 +8,8 @@
 
 namespace norvale {
 
+class worker_set;
+
 enum class text_encoding {
     unknown,  // no byte-order mark: UTF-8 until a sequence says otherwise
     utf8,     // byte-order mark EF BB BF
@@ -39,10 +41,10 @@ public:
 
     // Appends the code page 932 form of chunk to out.
     bool feed(QByteArrayView chunk, QByteArray& out);
-    // The same for a large chunk of UTF-8 or EUC-JP, in slices side by side, one thread
-    // each: at most outs.size() slices, slice i's form appended to outs[i]. Other
-    // encodings and small chunks go to outs[0] whole.
-    bool feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs);
+    // The same for a large chunk of UTF-8 or EUC-JP, in slices side by side on workers:
+    // at most outs.size() slices, slice i's form appended to outs[i]. Other encodings and
+    // small chunks go to outs[0] whole.
+    bool feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs, worker_set& workers);
     bool finish(QByteArray& out);
 
     // Whether some part of the text could not be read and became "&#65533;".
@@ -81,11 +83,7 @@ private:
 // code page leaves empty.
 class cp932_check {
 public:
-    // A large chunk is checked in up to pieces pieces side by side, one thread each. With
-    // shown_as_text (at least pieces of them), piece i's bytes are also appended to
-    // (*shown_as_text)[i] with their <, > and & as references.
-    void feed(QByteArrayView chunk, int pieces = 2,
-              std::vector<QByteArray>* shown_as_text = nullptr);
+    void feed(QByteArrayView chunk);
     // Ends the text: a lead byte at the very end has no trail.
     void finish();
     bool clean() const { return clean_; }
