@@ -17,7 +17,7 @@
 int main(int argc, char** argv) {
     // Options are read before the window system is reached: --help, --version and a wrong
     // option need no display. A start without any (none at all, or a file from a file
-    // manager) is a run, and its line is read once the window is up.
+    // manager) is a run, and its line is read once the window is built.
     auto arguments = [&] {
         QStringList list;
         for (int i = 0; i < argc; ++i)
@@ -51,9 +51,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     reaching.done();
     QGuiApplication::setDesktopFileName(norvale::program_id);
-    // The window is mapped first and filled before it is drawn: a person sees it come up
-    // as soon as the window system is reached.
-    norvale::frm_main window(norvale::frm_main::showing::first);
+    norvale::frm_main window;
     // Its dialogs and prompts take the window's icon.
     QApplication::setWindowIcon(window.windowIcon());
     // Qt's own dialogs (the file-open dialog) speak Japanese like the rest of the program,
@@ -65,9 +63,7 @@ int main(int argc, char** argv) {
     }
     const auto where = norvale::usable_settings_location(norvale::built_settings_location(),
                                                          QCoreApplication::applicationDirPath());
-    norvale::connect_program(window, norvale::settings_file_path(where), where);
-    window.load();
     if (!given) given = norvale::read_command_line(arguments(), false);
-    if (given->file) window.open_text(*given->file);
+    norvale::start_program(window, norvale::settings_file_path(where), where, given->file);
     return app.exec();
 }

@@ -27,4 +27,12 @@ void connect_program(frm_main& window, const QString& settings_path, settings_lo
     };
 }
 
+void start_program(frm_main& window, const QString& settings_path, settings_location where,
+                   const std::optional<QString>& file) {
+    connect_program(window, settings_path, where);
+    window.load();
+    if (file) window.open_text(*file);
+    window.show();
+}
+
 }  // namespace norvale

@@ -4,6 +4,7 @@
 #include "settings/settings_file.h"
 
 #include <QString>
+#include <optional>
 
 namespace norvale {
 
@@ -14,5 +15,11 @@ class frm_main;
 // when the file holds none, and whether a missing folder is made for the file.
 void connect_program(frm_main& window, const QString& settings_path,
                      settings_location where = built_settings_location());
+
+// The program's start once the application exists: connects window as above, loads it
+// (with file, when given, as the text to convert) and shows it. Nothing is drawn before the
+// event loop runs, so its first picture has every control in place.
+void start_program(frm_main& window, const QString& settings_path, settings_location where,
+                   const std::optional<QString>& file);
 
 }  // namespace norvale

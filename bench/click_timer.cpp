@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         if (i >= 0) clicks.add(p, b);
     }
     std::remove(page.c_str());
-    const bool met = clicks.print("click to its prompt") <= 1.1;
+    const bool met = clicks.print("click to its prompt", "bare Qt window") <= 1.1;
     std::printf(" (target at most 1.1)%s\n", met ? "" : "  MISSED");
     return met ? 0 : 2;
 }

@@ -15,7 +15,7 @@ inline spread spread_of(std::vector<double> v) {
     return {v[v.size() / 2], v.front(), v.back()};
 }
 
-// norvale's times beside the bare window's, run in turn, and each pair's ratio.
+// norvale's times beside a reference window's, run in turn, and each pair's ratio.
 struct series {
     std::vector<double> program, bare, ratio;
     void add(double p, double b) {
@@ -24,18 +24,17 @@ struct series {
         ratio.push_back(p / b);
     }
     // Prints one line without its end; returns the median ratio.
-    double print(const char* what) const {
+    double print(const char* what, const char* reference) const {
         const spread p = spread_of(program), b = spread_of(bare), r = spread_of(ratio);
         std::printf(
-            "%s: norvale %.1f ms [%.1f-%.1f], bare Qt window %.1f ms [%.1f-%.1f], "
-            "ratio %.3f [%.3f-%.3f]",
-            what, p.median * 1e3, p.least * 1e3, p.most * 1e3, b.median * 1e3, b.least * 1e3,
+            "%s: norvale %.1f ms [%.1f-%.1f], %s %.1f ms [%.1f-%.1f], ratio %.3f [%.3f-%.3f]", what,
+            p.median * 1e3, p.least * 1e3, p.most * 1e3, reference, b.median * 1e3, b.least * 1e3,
             b.most * 1e3, r.median, r.least, r.most);
         return r.median;
     }
 };
 
-// Times pair i of a series, norvale's run and the bare one's, the bare one first in every
+// Times pair i of a series, norvale's run and the reference's, the reference first in every
 // other pair: a start right after the other's end runs a little slower (a bare window timed
 // against a copy of itself gave 1.02 when it always went first).
 template <class Program, class Bare>

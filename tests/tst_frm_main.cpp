@@ -32,8 +32,7 @@ private slots:
     void controls_at_design_values();
     void tab_order_follows_the_screen();
     void focus_starts_on_first_line_check();
-    void window_shown_before_its_controls_ends_up_the_same();
-    void shown_first_it_is_drawn_once_filled();
+    void once_drawn_it_prepares_prompts_without_showing_one();
     void title_checks_interlock();
     void unchecking_first_line_moves_focus_unless_loading();
     void html_mode_changes_only_the_marker_caption();
@@ -185,53 +184,28 @@ void tst_frm_main::focus_starts_on_first_line_check() {
     window_->hide();
 }
 
-void tst_frm_main::window_shown_before_its_controls_ends_up_the_same() {
-    // The program's own start: mapped first, then filled. Every control must end up shown,
-    // where it stands in a window shown once it is complete, and the focus where it starts.
-    frm_main first(frm_main::showing::first);
-    first.load();
+void tst_frm_main::once_drawn_it_prepares_prompts_without_showing_one() {
+    // Counts the message boxes made in the window, as each is made ready (polished).
+    struct box_counter : QObject {
+        int boxes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ChildPolished &&
+                qobject_cast<QMessageBox*>(static_cast<QChildEvent*>(event)->child())) {
+                ++boxes;
+            }
+            return false;
+        }
+    } counter;
+    w()->installEventFilter(&counter);
     QVERIFY(show_active(w()));
-    QVERIFY(show_active(&first));
-    int compared = 0;
-    for (QWidget* control : w()->findChildren<QWidget*>()) {
-        if (control->objectName().isEmpty()) continue;
-        auto* twin = first.findChild<QWidget*>(control->objectName());
-        QVERIFY2(twin, qPrintable(control->objectName()));
-        QCOMPARE(twin->geometry(), control->geometry());
-        QCOMPARE(twin->isVisible(), control->isVisible());
-        ++compared;
-    }
-    QVERIFY(compared > 30);
-    QCOMPARE(first.focusWidget(), child(&first, "chk_title(0)"));
-    // Once drawn, it makes its prompts ready without showing any or leaving one behind.
-    QTest::qWait(100);
+    // Both kinds, the OK and the Yes/No one, made and gone again, none shown.
+    QTRY_COMPARE(counter.boxes, 2);
+    QTRY_VERIFY(w()->findChildren<QMessageBox*>().isEmpty());
     for (QWidget* top : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<QMessageBox*>(top));
     QCOMPARE(prompt_seam::take_shown().size(), 0);
+    w()->removeEventFilter(&counter);
     window_->hide();
-}
-
-void tst_frm_main::shown_first_it_is_drawn_once_filled() {
-    // Stands for the main window: counts its pictures and the closes asked of it.
-    struct counting : QWidget {
-        int paints = 0, closes = 0;
-        void paintEvent(QPaintEvent*) override { ++paints; }
-        void closeEvent(QCloseEvent* event) override {
-            ++closes;
-            event->ignore();
-        }
-    } window;
-    window.resize(200, 100);
-    window.winId();  // made, so that a close can be asked before it is up
-    QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
-    show_and_wait_until_up(&window, std::chrono::seconds(5));
-    // Up, and nothing drawn or closed while it was being filled.
-    QVERIFY(window.windowHandle()->isExposed());
-    QCOMPARE(window.paints, 0);
-    QCOMPARE(window.closes, 0);
-    // Both come once the event loop runs.
-    QTRY_VERIFY(window.paints > 0);
-    QTRY_COMPARE(window.closes, 1);
 }
 
 void tst_frm_main::title_checks_interlock() {

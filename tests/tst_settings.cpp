@@ -70,6 +70,7 @@ private slots:
     void damaged_files_never_stop_the_start_data();
     void damaged_files_never_stop_the_start();
     void quit_with_no_writes_nothing();
+    void program_start_draws_the_window_complete();
     void both_locations_data();
     void both_locations();
     void configuration_folder_that_cannot_be_made_is_reported();
@@ -435,6 +436,44 @@ void tst_settings::quit_with_no_writes_nothing() {
     w->close();
     QCOMPARE(prompt_seam::take_shown().size(), 1);
     QCOMPARE(read_file(ini()), file_of(design_records));
+}
+
+void tst_settings::program_start_draws_the_window_complete() {
+    // The start main() makes: by the window's first picture its settings are restored, the
+    // text it was opened with is in place and every control is shown.
+    write_file(ini(), file_of(with_record(3, "前回使用タイトル:見出し;")));
+    const QString text = dir_->filePath("memo.txt");
+    struct first_picture : QObject {
+        QVariantMap seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* window = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Paint && seen.isEmpty()) {
+                seen["title"] = window->findChild<QLineEdit*>("txt_title")->text();
+                seen["text"] = window->findChild<QLineEdit*>("txt_text")->text();
+                seen["output"] = window->findChild<QLineEdit*>("txt_output")->text();
+                int hidden = 0;
+                for (QWidget* control : window->findChildren<QWidget*>()) {
+                    if (!control->objectName().isEmpty() && !control->isVisible()) ++hidden;
+                }
+                seen["hidden"] = hidden;
+            }
+            return false;
+        }
+    } picture;
+    windows_.push_back(std::make_unique<frm_main>());
+    frm_main* w = windows_.back().get();
+    w->installEventFilter(&picture);
+    start_program(*w, ini(), settings_location::beside_program, text);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY(!picture.seen.isEmpty());
+    QCOMPARE(picture.seen["title"], "見出し");
+    QCOMPARE(picture.seen["text"], text);
+    QCOMPARE(picture.seen["output"], dir_->filePath("memo.htm"));
+    QCOMPARE(picture.seen["hidden"], 0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), child(w, "chk_title(0)"));
+    w->removeEventFilter(&picture);
+    w->hide();
 }
 
 void tst_settings::failed_save_is_reported_and_the_program_ends_data() {

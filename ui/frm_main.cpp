@@ -9,7 +9,6 @@
 #include "ui/press_on_enter.h"
 #include "ui/program_identity.h"
 #include "ui/prompts.h"
-#include "ui/show_when_up.h"
 #include "ui/twips.h"
 
 #include <QApplication>
@@ -80,7 +79,7 @@ QLabel* caption_label(QWidget* parent, const QString& name, const QString& capti
 
 }  // namespace
 
-frm_main::frm_main(showing when) {
+frm_main::frm_main() {
     setObjectName(QStringLiteral("frm_main"));
     install_accessibility(this);
     setWindowTitle(QStringLiteral("TEXT→HTMLの変換をしてみます"));
@@ -95,28 +94,12 @@ frm_main::frm_main(showing when) {
     // All files as well: texts named .log, .md or without an ending.
     CommonDialog1.filter =
         QStringLiteral("テキストファイル(*.txt) | *.txt | すべてのファイル(*) | *");
-
-    // Mapping the window needs nothing of what follows, the controls and the fonts they
-    // measure with (the font database is built at the first measurement). It is filled once
-    // it is up: filling takes the processor for some twenty milliseconds, and on a busy
-    // machine the window manager, putting the frame up meanwhile, took up to three more.
-    // Nothing is drawn before the event loop runs, so the first picture has every control.
-    if (when == showing::first) show_and_wait_until_up(this, std::chrono::milliseconds(50));
-    prompts_to_prepare = when == showing::first;
-    // Nor does it need the icon: the window manager takes it up as soon as it comes.
     setWindowIcon(program_icon());
 
     create_controls();
     name_controls();
     connect_events();
     accept_file_drops();
-
-    // Children made inside a visible window stay hidden until they are shown themselves.
-    if (isVisible()) {
-        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
-        }
-    }
 }
 
 frm_main::~frm_main() {

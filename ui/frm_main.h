@@ -22,10 +22,7 @@ namespace norvale {
 class frm_main : public QWidget, public main_window_view {
     Q_OBJECT
 public:
-    // showing::first: the window is shown before its icon and its controls are made, so
-    // that it is mapped at once; the controls are all in place before it is first drawn.
-    enum class showing { later, first };
-    explicit frm_main(showing when = showing::later);
+    frm_main();
     ~frm_main() override;
 
     // Filled by the program's entry, which knows the settings file and the palette.
@@ -142,9 +139,9 @@ private:
 
     // Set while work runs in the background: asks it to stop.
     std::function<void()> stop_work;
-    bool close_after_work = false;    // the window was closed while work ran
-    bool converting = false;          // a conversion runs, from its first check to its prompt
-    bool prompts_to_prepare = false;  // once the window is first drawn
+    bool close_after_work = false;   // the window was closed while work ran
+    bool converting = false;         // a conversion runs, from its first check to its prompt
+    bool prompts_to_prepare = true;  // once the window is first drawn
 
     QString focus_color_code;        // what a colour box held when it got the focus
     bool leave_check_armed = false;  // the colour boxes' leave check runs only while set

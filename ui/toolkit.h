@@ -11,6 +11,5 @@
 #include "ui/press_on_enter.h"
 #include "ui/program_identity.h"
 #include "ui/prompts.h"
-#include "ui/show_when_up.h"
 #include "ui/text_box.h"
 #include "ui/twips.h"
