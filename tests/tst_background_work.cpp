@@ -121,7 +121,7 @@ void tst_background_work::cleanup() {
     watch_.stop();
     released_ = true;  // a held worker may go on and end
     // A held worker ends before the next case starts its own.
-    QTRY_COMPARE_WITH_TIMEOUT(work_seam::running.load(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w()->workers_running(), 0, 30000);
     window_.reset();
     end_gui_test();
 }
@@ -230,11 +230,11 @@ void tst_background_work::cancel_does_not_wait_for_a_hung_read() {
     when_dialog_shows([](work_dialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
     convert();
     // The stop was told while the worker is still held.
-    QCOMPARE(work_seam::running.load(), 1);
+    QCOMPARE(w()->workers_running(), 1);
     QCOMPARE(after_overwrite_question().size(), 1);
     // The worker, let go now, finds it was stopped and leaves the old page alone.
     released_ = true;
-    QTRY_COMPARE(work_seam::running.load(), 0);
+    QTRY_COMPARE(w()->workers_running(), 0);
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
     QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
 }

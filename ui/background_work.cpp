@@ -9,48 +9,34 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QTimer>
-#include <atomic>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace norvale {
 
 namespace {
 
+constexpr int busy_after_ms = 25;      // work that ends at once shows no busy cursor
 constexpr int show_after_ms = 500;     // shorter work looks as if there were none
-constexpr int poll_ms = 25;            // how often the window looks at the work
+constexpr int refresh_ms = 50;         // how often the dialog shows how far the work is
 constexpr int answer_within_ms = 100;  // a stop the work does not answer by then is left
 
-// What the window and the worker share; the worker may outlive the window's wait.
-struct shared_work {
-    explicit shared_work(work_hooks hooks) : progress(std::move(hooks)) {}
-
-    work_progress progress;
-    std::optional<file_error> result;
-    std::atomic<bool> finished{false};
-    // The window's wait, to be ended the moment the work is done rather than at the next
-    // look; none once the window has stopped waiting.
-    std::mutex waiting_mutex;
-    QEventLoop* waiting = nullptr;
-
-    void wait_in(QEventLoop* loop) {
-        const std::lock_guard lock(waiting_mutex);
-        waiting = loop;
-    }
-    void finish() {
-        finished.store(true, std::memory_order_release);
-        const std::lock_guard lock(waiting_mutex);
-        // Queued to the loop's thread; a loop gone first takes its queued calls with it.
-        if (waiting) QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
-    }
-};
+// The threads of the window's work. Never destroyed, and never waited for: a read that
+// hangs is left to end on its own, even when the program ends first. Each hung worker
+// keeps its thread, so there is always room for one more.
+QThreadPool& work_threads() {
+    static QThreadPool* const pool = new QThreadPool;
+    pool->setMaxThreadCount(std::max(pool->maxThreadCount(), pool->activeThreadCount() + 1));
+    return *pool;
+}
 
 // Swallows the user's input to the main window while work runs, so nothing starts twice;
 // Ctrl+Q still asks to close. The progress dialog is not modal, so that the window
@@ -123,85 +109,85 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
     if (stop_work) {
         return file_error{file_role::output, file_reason::busy, output_path, {}, {}, {}};
     }
-    auto shared = std::make_shared<shared_work>(work_seams);
+    // Shared with the worker, which may outlive the window's wait.
+    auto progress = std::make_shared<work_progress>(work_seams);
     const QFileInfo input(input_path);
-    shared->progress.set_total(input.size());
-    auto run = [shared, work = std::move(work), input_path, output_path] {
-        shared->result = run_guarded(work, shared->progress, input_path, output_path);
-        shared->finish();
-        --work_seam::running;
-    };
-    ++work_seam::running;
-    try {
-        std::thread(run).detach();
-    } catch (const std::system_error&) {
-        run();  // no thread to be had: the work runs here, and the window waits for it
-    }
+    progress->set_total(input.size());
+    QFutureWatcher<std::optional<file_error>> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    ++*workers_running_;
+    watcher.setFuture(QtConcurrent::run(
+        &work_threads(),
+        [progress, work = std::move(work), input_path, output_path, running = workers_running_] {
+            auto result = run_guarded(work, *progress, input_path, output_path);
+            --*running;
+            return result;
+        }));
 
     input_blocker blocker(this);
-    QEventLoop loop;
-    shared->wait_in(&loop);
-    QElapsedTimer since_start, since_stop;
-    since_start.start();
     bool abandoned = false;
-    bool busy_cursor = false;
     std::unique_ptr<work_dialog> dialog;
+    QTimer busy, show, refresh, answer;
+    for (QTimer* timer : {&busy, &show, &answer})
+        timer->setSingleShot(true);
 
     // Once a stop is granted, the work's result is a cancel whatever the work returns:
     // it may have finished reading in the meantime, but nothing of it is final.
+    bool stopped = false;
     auto stop = [&] {
-        if (since_stop.isValid()) return;
+        if (stopped) return;
         // Past the last moment to stop, the work's own result stands: wait for it.
-        if (shared->progress.request_stop()) since_stop.start();
+        stopped = progress->request_stop();
+        if (stopped) answer.start(answer_within_ms);
     };
     stop_work = stop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (shared->finished.load(std::memory_order_acquire)) {
-            loop.quit();
-            return;
-        }
-        if (since_stop.isValid() && since_stop.elapsed() >= answer_within_ms) {
-            abandoned = true;  // a read that never returns: the worker ends on its own
-            loop.quit();
-            return;
-        }
-        // Work that ends at once shows no busy cursor, which would only flicker.
-        if (!busy_cursor) {
-            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-            busy_cursor = true;
-        }
-        if (!dialog && since_start.elapsed() >= show_after_ms) {
-            dialog =
-                std::make_unique<work_dialog>(window_texts::converting.arg(input.fileName()), this);
-            dialog->on_cancel = stop;
-            auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), dialog.get());
-            connect(quit, &QShortcut::activated, this, &QWidget::close);
-            blocker.hand_activation_to(dialog.get());
-            dialog->show();
-            dialog->raise();
-            dialog->activateWindow();
-        }
-        if (dialog) {
-            if (shared->progress.committing()) dialog->show_saving();
-            const qint64 total = std::max<qint64>(shared->progress.total(), 1);
-            dialog->set_permille(
-                int(std::min<qint64>(shared->progress.done(), total) * 1000 / total));
-        }
+    connect(&answer, &QTimer::timeout, &loop, [&] {
+        abandoned = true;  // a read that never returns: the worker ends on its own
+        loop.quit();
     });
-    poll.start(poll_ms);
-    if (!shared->finished.load(std::memory_order_acquire)) loop.exec();
-    shared->wait_in(nullptr);
-    poll.stop();
+    bool busy_cursor = false;
+    connect(&busy, &QTimer::timeout, &loop, [&] {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        busy_cursor = true;
+    });
+    auto show_progress = [&] {
+        if (progress->committing()) dialog->show_saving();
+        const qint64 total = std::max<qint64>(progress->total(), 1);
+        dialog->set_permille(int(std::min<qint64>(progress->done(), total) * 1000 / total));
+    };
+    connect(&refresh, &QTimer::timeout, &loop, show_progress);
+    connect(&show, &QTimer::timeout, &loop, [&] {
+        dialog =
+            std::make_unique<work_dialog>(window_texts::converting.arg(input.fileName()), this);
+        dialog->on_cancel = stop;
+        auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), dialog.get());
+        connect(quit, &QShortcut::activated, this, &QWidget::close);
+        blocker.hand_activation_to(dialog.get());
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+        show_progress();
+        refresh.start(refresh_ms);
+    });
+    busy.start(busy_after_ms);
+    show.start(show_after_ms);
+    if (!watcher.isFinished()) loop.exec();
+    for (QTimer* timer : {&busy, &show, &refresh, &answer})
+        timer->stop();
     stop_work = nullptr;
     dialog.reset();
     if (busy_cursor) QGuiApplication::restoreOverrideCursor();
 
-    if (abandoned || since_stop.isValid()) {
+    if (abandoned || stopped) {
         return file_error{
             file_role::output, file_reason::cancelled, output_path, old_file::unchanged, {}, {}};
     }
-    return shared->result;
+    return watcher.result();
+}
+
+int frm_main::workers_running() const {
+    return *workers_running_;
 }
 
 }  // namespace norvale

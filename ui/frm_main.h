@@ -9,7 +9,9 @@
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QFrame;
@@ -32,6 +34,9 @@ public:
 
     // Test seam: the hooks each conversion's work is given.
     work_hooks work_seams;
+    // Test seam: how many of this window's workers have not yet ended; one that was left
+    // to end on its own (a hung read) counts until it has.
+    int workers_running() const;
 
     // Load: restores the settings while is_loading holds, then puts the focus on the
     // first control. Call once, before the window is first drawn.
@@ -139,6 +144,8 @@ private:
 
     // Set while work runs in the background: asks it to stop.
     std::function<void()> stop_work;
+    // Shared with the workers, which may outlive the window.
+    std::shared_ptr<std::atomic<int>> workers_running_ = std::make_shared<std::atomic<int>>(0);
     bool close_after_work = false;   // the window was closed while work ran
     bool converting = false;         // a conversion runs, from its first check to its prompt
     bool prompts_to_prepare = true;  // once the window is first drawn

@@ -56,10 +56,4 @@ private:
     std::atomic<state> state_{state::running};
 };
 
-// Test seam: running counts the window's workers whose thread has not yet ended, so that a
-// test can wait for its own before it starts the next.
-namespace work_seam {
-inline std::atomic<int> running{0};
-}  // namespace work_seam
-
 }  // namespace norvale
