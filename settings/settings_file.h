@@ -1,5 +1,5 @@
-// The settings file beside the executable: eleven records of "label:value;" in code page
-// 932, one a line.
+// The settings file, beside the executable or in the user's configuration folder: eleven
+// records of "label:value;" in code page 932, one a line.
 #pragma once
 
 #include "core/output/file_error.h"

@@ -46,7 +46,12 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
     QTest::newRow("escape in an 8-bit text")
         << QByteArray("\x1B$B\x82\xA0") << true << cp932;
 
-    QTest::newRow("euc-jp sentence") << japanese.toUtf8() << true << utf8;
+    QTest::newRow("utf-8, japanese lines") << japanese.toUtf8() << true << utf8;
+    QTest::newRow("euc-jp, japanese lines")
+        << QByteArray(
+               "\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xCE\xA5\xC6\xA5\xAD\xA5\xB9\xA5\xC8\xA4\xC7"
+               "\xA4\xB9\xA1\xA3\r\n\xC6\xF3\xB9\xD4\xCC\xDC\r\n")
+        << true << euc;
     QTest::newRow("euc-jp hiragana") << QByteArray("\xA4\xA2\xA4\xA4") << true << euc;
     QTest::newRow("euc-jp year after digits, 2014年") << QByteArray("2014\xC7\xAF") << true << euc;
     QTest::newRow("euc-jp kanji as ill-formed katakana, 移植")

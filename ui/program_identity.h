@@ -10,7 +10,8 @@ inline const QString program_title = QStringLiteral("norvale");
 // The one name of the program on the desktop: its desktop entry, icon and metadata.
 inline const QString program_id = QStringLiteral("org.norvale.norvale");
 
-// The program's icon, drawn from its vector image at the usual sizes.
+// The program's icon at the sizes a window's icon is shown at, from pixels made beforehand
+// (ui/program_icon.inc, by tools/make_icons): nothing is drawn or decoded at start.
 QIcon program_icon();
 
 }  // namespace norvale

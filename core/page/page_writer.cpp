@@ -90,7 +90,9 @@ private:
     QByteArray buffer_;
 };
 
-enum class reading { done, stopped, failed, endless, cancelled };
+// How a reading ended. enough: its taker had what it wanted (the first line); not_utf8: a
+// text taken for UTF-8 on trust turned out not to be, and is to be read again as cp932.
+enum class reading { done, enough, not_utf8, failed, endless, cancelled };
 
 // Reads the rest of input in chunks, handing each to on_chunk until it returns false.
 // Reports each chunk to progress, and ends when it asks to stop.
@@ -108,7 +110,7 @@ reading read_chunks(QFile& input, qsizetype size, work_progress* progress, OnChu
             if (progress->stop_requested()) return reading::cancelled;
         }
         if (n == 0) return reading::done;
-        if (!on_chunk(QByteArrayView(chunk.constData(), n))) return reading::stopped;
+        if (!on_chunk(QByteArrayView(chunk.constData(), n))) return reading::enough;
     }
 }
 
@@ -123,8 +125,8 @@ encoding_choice encoding_of(QFile& input) {
 
 // Hands on_text the code page 932 form of the rest of input, for its first line: the
 // bytes themselves for cp932, else what a transcoder makes of them, a small chunk at a
-// time. Stopped when a text taken for UTF-8 on trust turns out not to be after all, or
-// when on_text returns false. markup_as_text: a transcoder shows the text's own <, > and &
+// time. Ends not_utf8 when a text taken for UTF-8 on trust turns out not to be after all,
+// enough when on_text returns false. markup_as_text: a transcoder shows the text's own <, > and &
 // as text (the references it writes itself stay references); code page 932 bytes are
 // handed on as they are.
 template <class OnText>
@@ -142,9 +144,9 @@ reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work
         }
         return on_text(QByteArrayView(text));
     });
-    if (r != reading::done) return not_utf8 ? reading::stopped : r;
+    if (r != reading::done) return not_utf8 ? reading::not_utf8 : r;
     text.resize(0);
-    if (!decode.finish(text)) return reading::stopped;
+    if (!decode.finish(text)) return reading::not_utf8;
     on_text(QByteArrayView(text));
     return reading::done;
 }
@@ -182,7 +184,7 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
                                         std::vector<QByteArray>(slices)};
     bool to_build = false;  // texts[which ^ 1] hold the last chunk's, not yet built
     QByteArray written;     // the page before, being written
-    bool fits = true;
+    bool still_utf8 = true;
 
     read_result current = read_into(chunks[0]);
     for (int which = 0;; which ^= 1) {
@@ -224,7 +226,7 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
             std::vector<QByteArray>& made = texts[which];
             for (QByteArray& text : made)
                 text.resize(0);
-            fits = decode.feed_in_slices(chunk, made, workers);
+            still_utf8 = decode.feed_in_slices(chunk, made, workers);
         };
         workers.run(current.length > 0 ? 3 : 1, [&](int part) {
             if (part == 0) {
@@ -237,7 +239,7 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
         });
         if (ended) return *ended;
         if (current.length == 0) break;
-        if (!fits) return reading::stopped;  // not UTF-8 after all
+        if (!still_utf8) return reading::not_utf8;
         to_build = !pass_through;
         written.swap(page);
         current = next;
@@ -248,7 +250,7 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
         return reading::done;
     }
     QByteArray rest;
-    if (!decode.finish(rest)) return reading::stopped;
+    if (!decode.finish(rest)) return reading::not_utf8;
     unreadable = decode.replaced();
     build(QByteArrayView(rest));
     return reading::done;
@@ -279,11 +281,11 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
                 splitter.feed(text, on_line);
                 return !found;
             });
-        if (result.how == reading::stopped && !found) {
+        if (result.how == reading::not_utf8) {
             encoding = text_encoding::cp932;
             continue;
         }
-        if (result.how == reading::stopped) result.how = reading::done;  // the line was found
+        if (result.how == reading::enough) result.how = reading::done;
         if (result.how != reading::done) return result;
         if (!found) splitter.finish(on_line);
         if (as_text && encoding == text_encoding::cp932) {
@@ -429,8 +431,8 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                            workers, [&](QByteArrayView text) { builder.add_text(text); });
             if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
-            if (r != reading::done && r != reading::stopped) return reading_error(input_path, r);
-            if (r == reading::stopped) {
+            if (r != reading::done && r != reading::not_utf8) return reading_error(input_path, r);
+            if (r == reading::not_utf8) {
                 encoding = text_encoding::cp932;
                 if (!output.restart()) break;  // commit() tells why
                 continue;

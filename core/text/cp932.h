@@ -35,8 +35,8 @@ const std::uint16_t* cp932_code_table();
 // that is none. Byte 0 is U+0000 all the same.
 const std::uint16_t* cp932_char_table();
 
-// Appends the code page 932 form of c to out at w, or its reference; returns the new end.
-// Needs up to 10 bytes of room.
+// Writes the code page 932 form of c, or its reference, at w; returns the end of what it
+// wrote. Needs up to 10 bytes of room at w.
 char* put_cp932_html(char* w, char32_t c);
 
 // Turns the references "&#N;" of characters that code page 932 lacks back into the

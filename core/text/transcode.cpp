@@ -142,16 +142,16 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     rest.reserve(size_t(slices - 1));
     for (qsizetype i = 1; i < slices; ++i)
         rest.emplace_back(guessing_ ? text_encoding::unknown : encoding_, markup_as_text_);
-    std::vector<char> fits(size_t(slices), 1);
+    std::vector<char> still_utf8(size_t(slices), 1);  // always, for a known encoding
     workers.run(int(slices), [&](int i) {
         transcoder& t = i == 0 ? *this : rest[size_t(i - 1)];
-        fits[size_t(i)] = t.feed(slice(i), outs[size_t(i)]);
+        still_utf8[size_t(i)] = t.feed(slice(i), outs[size_t(i)]);
     });
-    if (!fits[0]) return false;
+    if (!still_utf8[0]) return false;
     // A character a slice left unfinished meets the start of another: malformed.
     for (qsizetype i = 0; i + 1 < slices; ++i) {
         transcoder& t = i == 0 ? *this : rest[size_t(i - 1)];
-        if (!fits[size_t(i)]) break;
+        if (!still_utf8[size_t(i)]) break;
         if (t.pending_size_ == 0) continue;
         if (guessing_) {
             failed_ = true;
@@ -163,7 +163,7 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     }
     for (qsizetype i = 1; i < slices; ++i) {
         const transcoder& t = rest[size_t(i - 1)];
-        if (!fits[size_t(i)]) {
+        if (!still_utf8[size_t(i)]) {
             failed_ = true;
             return false;
         }
