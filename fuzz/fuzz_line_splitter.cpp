@@ -1,5 +1,6 @@
 // The same lines whatever the chunking.
 #include "core/page/page_writer.h"
+#include "core/text/line_splitter.h"
 #include "fuzz_input.h"
 
 #include <QList>

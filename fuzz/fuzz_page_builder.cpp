@@ -1,6 +1,7 @@
 // The page built from text in chunks split anywhere equals the page built from its lines.
 #include "core/page/page_template.h"
 #include "core/page/page_writer.h"
+#include "core/text/line_splitter.h"
 #include "fuzz_input.h"
 
 using namespace norvale;

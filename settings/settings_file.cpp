@@ -2,8 +2,9 @@
 
 #include "core/page/color_code.h"
 #include "core/text/cp932.h"
-#include "core/page/page_writer.h"
+#include "core/text/line_splitter.h"
 #include "core/convert/paths.h"
+#include "core/page/page_writer.h"  // opens_for_reading
 #include "core/output/safe_output.h"
 
 #include <QCoreApplication>

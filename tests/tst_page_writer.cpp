@@ -1,6 +1,7 @@
 #include "core/output/safe_output.h"
 #include "core/page/page_writer.h"
 #include "core/text/cp932.h"
+#include "core/text/line_splitter.h"
 #include "core/text/transcode.h"
 #include "core/work/parallel.h"
 #include "core/work/work_progress.h"

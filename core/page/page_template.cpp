@@ -3,12 +3,7 @@
 #include "core/text/sequences.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace norvale {
 
@@ -83,104 +78,45 @@ void page_builder::add_text(QByteArrayView chunk) {
     // In blocks, so that the room a block may need (every byte a break) stays small.
     constexpr qsizetype block = 64 * 1024;
     for (qsizetype at = 0; at < chunk.size(); at += block) {
-        const qsizetype n = std::min(block, chunk.size() - at);
+        const QByteArrayView text = chunk.sliced(at, std::min(block, chunk.size() - at));
         if (options_.markup == markup_handling::as_text) {
-            add_text_block<true>(chunk.data() + at, chunk.data() + at + n);
+            // The references hold no line break: the lines are found in the text as shown,
+            // which is shown in one run rather than a line at a time.
+            shown_.clear();
+            const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+            sequences::append_shown_as_text(shown_, p, p + text.size());
+            add_text_block(shown_);
         } else {
-            add_text_block<false>(chunk.data() + at, chunk.data() + at + n);
+            add_text_block(text);
         }
     }
 }
 
-namespace {
-
-// Whether the text must stop at c: a line break, or markup to be shown as text.
-template <bool markup_as_text>
-bool stops_at(char c) {
-    return c == '\r' || c == '\n' ||
-           (markup_as_text && sequences::is_markup(static_cast<unsigned char>(c)));
-}
-
-// The offset of the first byte among the 16 at p that the text stops at, or 16.
-template <bool markup_as_text>
-int first_stop_16(const char* p) {
-#ifdef __SSE2__
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    if constexpr (markup_as_text) hits = _mm_or_si128(hits, sequences::markup_in(v));
-    return sequences::first_set_16(hits);
-#else
-    for (int i = 0; i < 16; ++i) {
-        if (stops_at<markup_as_text>(p[i])) return i;
-    }
-    return 16;
-#endif
-}
-
-}  // namespace
-
-template <bool markup_as_text>
-void page_builder::add_text_block(const char* p, const char* end) {
-    if (skip_lf_ && p < end) {
-        if (*p == '\n') ++p;
-        skip_lf_ = false;
-    }
+void page_builder::add_text_block(QByteArrayView text) {
     const qsizetype start = out_.size();
-    out_.resize(start + (end - p) * qsizetype(sizeof marker_) + 32);
+    // Room for every byte a break, and for the fixed-size copies of the markers.
+    out_.resize(start + text.size() * qsizetype(sizeof marker_) + 32);
     char* w = out_.data() + start;
     // Locals: the bytes written through w might alias the members.
     char marker[sizeof marker_];
     std::memcpy(marker, marker_, sizeof marker);
     const int marker_size = marker_size_;
-    bool skip_lf = false;
-    bool broke = false;
-    const char* line_start = p;
-    for (;;) {
-        // Copies sixteen bytes at a time while none is a break; the room above allows
-        // for the bytes past a break that are copied but not kept.
-        int k = 16;
-        while (end - p >= 16 && (k = first_stop_16<markup_as_text>(p)) == 16) {
-            std::memcpy(w, p, 16);
-            p += 16;
-            w += 16;
-        }
-        if (end - p < 16) {
-            while (p < end && !stops_at<markup_as_text>(*p))
-                *w++ = *p++;
-            if (p == end) break;
-        } else {
-            std::memcpy(w, p, 16);
-            p += k;
-            w += k;
-        }
-        if (markup_as_text && *p != '\r' && *p != '\n') {
-            // The room above allows eight bytes for each byte of text.
-            w = sequences::put_markup_as_text(w, static_cast<unsigned char>(*p++));
-            continue;
-        }
-        std::memcpy(w, marker, sizeof marker);
-        w += marker_size;
-        broke = true;
-        if (*p++ == '\r') {
-            if (p == end) {
-                skip_lf = true;
-            } else if (*p == '\n') {
-                ++p;
-            }
-        }
-        line_start = p;
-    }
-    if (broke) line_open_ = false;
-    if (p > line_start) line_open_ = true;
-    skip_lf_ = skip_lf;
+    lines_.split(
+        text,
+        [&w](QByteArrayView piece) {
+            std::memcpy(w, piece.data(), size_t(piece.size()));
+            w += piece.size();
+        },
+        [&] {
+            std::memcpy(w, marker, sizeof marker);
+            w += marker_size;
+        });
     out_.resize(w - out_.constData());
 }
 
 void page_builder::end() {
-    if (line_open_) out_ += QByteArrayView(marker_, marker_size_);
-    line_open_ = false;
-    skip_lf_ = false;
+    if (lines_.line_open()) out_ += QByteArrayView(marker_, marker_size_);
+    lines_ = line_splitter();
     if (options_.break_style == break_kind::preformatted) out_ += "</pre>";
     out_ += "</body>\r\n</html>\r\n";
 }

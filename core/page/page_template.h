@@ -1,6 +1,8 @@
 // The HTML page the program writes, byte for byte.
 #pragma once
 
+#include "core/text/line_splitter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -48,15 +50,14 @@ public:
     void end();
 
 private:
-    template <bool markup_as_text>
-    void add_text_block(const char* p, const char* end);
+    void add_text_block(QByteArrayView text);
 
     const document_options& options_;
     QByteArray& out_;
     char marker_[8] = {};  // what ends a line of text in the page
     int marker_size_ = 0;
-    bool line_open_ = false;  // text since the last break
-    bool skip_lf_ = false;    // the last chunk ended in CR: an LF first belongs to it
+    line_splitter lines_;
+    QByteArray shown_;  // a block of text with its markup shown as text
 };
 
 }  // namespace norvale

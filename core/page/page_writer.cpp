@@ -4,6 +4,7 @@
 #include "core/text/cp932.h"
 #include "core/text/detect_encoding.h"
 #include "core/text/transcode.h"
+#include "core/text/line_splitter.h"
 #include "core/work/parallel.h"
 #include "core/work/work_progress.h"
 

@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -87,67 +86,5 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                                      page_report* report = nullptr,
                                      markup_handling markup = markup_handling::as_markup,
                                      const output_hooks& output_seams = {});
-
-// Splits text into lines: CR LF, LF and CR each end a line. A last line without a break
-// is still a line; a break at the very end starts no further line. Text may arrive in
-// chunks split anywhere.
-class line_splitter {
-public:
-    template <class OnLine>
-    void feed(QByteArrayView chunk, OnLine&& on_line);
-    template <class OnLine>
-    void finish(OnLine&& on_line);
-
-private:
-    QByteArray carry_;      // the start of a line that the previous chunk did not end
-    bool skip_lf_ = false;  // the previous chunk ended in CR: a leading LF belongs to it
-};
-
-template <class OnLine>
-void line_splitter::feed(QByteArrayView chunk, OnLine&& on_line) {
-    // An empty chunk may have no data at all, and memchr must not see a null pointer.
-    if (chunk.isEmpty()) return;
-    const char* p = chunk.data();
-    const char* const end = p + chunk.size();
-    if (skip_lf_ && p < end) {
-        if (*p == '\n') ++p;
-        skip_lf_ = false;
-    }
-    auto find = [end](const char* from, char c) {
-        const void* hit = std::memchr(from, c, end - from);
-        return hit ? static_cast<const char*>(hit) : end;
-    };
-    const char* next_cr = find(p, '\r');
-    const char* next_lf = find(p, '\n');
-    for (;;) {
-        const char* brk = next_cr < next_lf ? next_cr : next_lf;
-        if (brk == end) break;
-        if (carry_.isEmpty()) {
-            on_line(QByteArrayView(p, brk - p));
-        } else {
-            carry_.append(p, brk - p);
-            on_line(QByteArrayView(carry_));
-            carry_.clear();
-        }
-        p = brk + 1;
-        if (*brk == '\r') {
-            if (p == end) {
-                skip_lf_ = true;
-            } else if (*p == '\n') {
-                ++p;
-            }
-        }
-        if (next_cr < p) next_cr = find(p, '\r');
-        if (next_lf < p) next_lf = find(p, '\n');
-    }
-    if (p < end) carry_.append(p, end - p);
-}
-
-template <class OnLine>
-void line_splitter::finish(OnLine&& on_line) {
-    if (!carry_.isEmpty()) on_line(QByteArrayView(carry_));
-    carry_.clear();
-    skip_lf_ = false;
-}
 
 }  // namespace norvale

@@ -147,15 +147,10 @@ inline int first_not_plain_16(const unsigned char* p) {
 #endif
 }
 
-// Appends p to end to out with <, > and & as references: byte by byte, as they are never
-// part of a double-byte character in code page 932 or any other encoding read here.
-inline void append_shown_as_text(QByteArray& out, const unsigned char* p,
-                                 const unsigned char* end) {
-    const qsizetype start = out.size();
-    // Room for the longest reference, five bytes, for every byte, and the eight that each
-    // reference's fixed-size copy writes.
-    out.resize(start + (end - p) * 5 + 8);
-    char* w = out.data() + start;
+// Writes p to end at w with <, > and & as references, byte by byte, as they are never part
+// of a double-byte character in code page 932 or any other encoding read here; returns the
+// new end. Needs room for five bytes for every byte and eight more (the fixed-size copies).
+inline char* put_shown_as_text(char* w, const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         if (end - p >= 16) {
             const int k = first_markup_16(p);
@@ -170,6 +165,15 @@ inline void append_shown_as_text(QByteArray& out, const unsigned char* p,
         }
         w = put_markup_as_text(w, *p++);
     }
+    return w;
+}
+
+// Appends p to end to out with <, > and & as references.
+inline void append_shown_as_text(QByteArray& out, const unsigned char* p,
+                                 const unsigned char* end) {
+    const qsizetype start = out.size();
+    out.resize(start + (end - p) * 5 + 8);
+    char* w = put_shown_as_text(out.data() + start, p, end);
     out.resize(w - out.constData());
 }
 
