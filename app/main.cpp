@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
@@ -65,5 +66,7 @@ int main(int argc, char** argv) {
                                                          QCoreApplication::applicationDirPath());
     if (!given) given = norvale::read_command_line(arguments(), false);
     norvale::start_program(window, norvale::settings_file_path(where), where, given->file);
+    // Pages a stopped write left half written are told as soon as the window takes input.
+    QTimer::singleShot(0, &window, [&window] { window.offer_left_backups(); });
     return app.exec();
 }

@@ -3,6 +3,8 @@
 #include "gui_fixture.h"
 #include "ui/frm_main.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QTimer>
 #include <memory>
 
@@ -36,6 +36,17 @@ const QString overwrite_title_text = QStringLiteral("どうする？");
 const QString overwrite_text = QStringLiteral(
     "書き出しファイルと同じ名前のファイルがあります。\r\n上書きしてよろしいですか？");
 const QString page_not_opened_text = QStringLiteral("ページ「%1」をブラウザで開けませんでした。");
+
+const QString left_half_written_title_text = QStringLiteral("元に戻す？");
+const QString left_half_written_text = QStringLiteral(
+    "前回、ページ「%1」を書き出している途中で norvale "
+    "が止まったため、このページは書きかけかもしれません。\r\n"
+    "元のページは「%2」に残っています。\r\n"
+    "元のページに戻しますか？\r\n"
+    "（「いいえ」のときはどちらもそのまま残し、このバックアップがある間は次回もお尋ねします）");
+const QString put_back_done_text = QStringLiteral("ページ「%1」を元に戻しました。");
+const QString put_back_failed_text = QStringLiteral(
+    "ページ「%1」を元に戻せませんでした。\r\n元のページは「%2」にそのまま残っています。");
 
 const QByteArray html401_prologue =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
@@ -81,12 +92,18 @@ private slots:
     void failure_texts();
     void trim_title_spaces_data();
     void trim_title_spaces();
+    void left_half_written_page_is_offered_data();
+    void left_half_written_page_is_offered();
+    void failed_put_back_is_told();
 
 private:
     void press_convert();
     QLineEdit* edit(const char* name) { return child<QLineEdit>(w(), name); }
     QWidget* w() { return window_.get(); }
     QString path(const QString& name) const { return dir_->filePath(name); }
+    // A page left half written, as a write in place that was killed leaves it: the page torn,
+    // its old bytes in a backup with the note naming the page.
+    QString leave_half_written(const QString& page);
 
     std::unique_ptr<frm_main> window_;
     std::unique_ptr<QTemporaryDir> dir_;
@@ -96,6 +113,8 @@ void tst_convert::init() {
     prompt_seam::begin();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
+    // Backups of pages left half written are looked for here, not in the user's folder.
+    qputenv("XDG_STATE_HOME", path("state").toLocal8Bit());
     window_ = std::make_unique<frm_main>();
     window_->load();
     QVERIFY(show_active(w()));
@@ -179,8 +198,7 @@ void tst_convert::done_prompt_keeps_ok_the_default() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QCOMPARE(box->text(), done_text);
         QCOMPARE(box->buttons().size(), 2);
-        QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()),
-                 box->button(QMessageBox::Ok));
+        QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Ok));
         QStringList captions;
         for (QAbstractButton* b : box->buttons())
             captions << b->text();
@@ -399,9 +417,9 @@ void tst_convert::markup_check_shows_the_text_as_written_data() {
     QTest::newRow("typed title, as text")
         << true << false << "<b> & é" << QByteArray("&lt;b&gt; &amp; &#233;")
         << QByteArray("#include &lt;stdio.h&gt; &amp;copy;<br>\r\n");
-    QTest::newRow("first line, as text") << true << true << ""
-                                         << QByteArray("#include &lt;stdio.h&gt; &amp;copy;")
-                                         << QByteArray("#include &lt;stdio.h&gt; &amp;copy;<br>\r\n");
+    QTest::newRow("first line, as text")
+        << true << true << "" << QByteArray("#include &lt;stdio.h&gt; &amp;copy;")
+        << QByteArray("#include &lt;stdio.h&gt; &amp;copy;<br>\r\n");
     QTest::newRow("unchecked: markup, as before")
         << false << false << "<b> & é" << QByteArray("<b> & &#233;")
         << QByteArray("#include <stdio.h> &copy;<br>\r\n");
@@ -518,8 +536,10 @@ void tst_convert::failure_texts_data() {
         << out + "フォルダとファイル名を合わせたパスが長すぎるようです。" + kept;
     QTest::newRow("another writer")
         << output(file_reason::busy)
-        << out + "ほかのプログラムが同じファイルに書き込んでいるところのようです。"
-                 "しばらくしてからもう一度お試しください。" + kept;
+        << out +
+               "ほかのプログラムが同じファイルに書き込んでいるところのようです。"
+               "しばらくしてからもう一度お試しください。" +
+               kept;
     file_error in_temp = output(file_reason::disk_full);
     in_temp.work_folder = "/tmp";
     QTest::newRow("fault of the temporary folder")
@@ -536,10 +556,14 @@ void tst_convert::failure_texts_data() {
                "ディスクの空きが足りないようです。\r\n"
                "元のファイルを元に戻せませんでした。元の内容は「/tmp/out.htm.norvale-AbC123」に"
                "残っています。";
-    QTest::newRow("input")
-        << file_error{file_role::input, file_reason::read_failed, "/d/in.txt", old_file::none, {}, {}}
-        << "テキストファイル「/d/"
-           "in.txt」を読み込めませんでした。\r\n読み込みの途中で失敗しました。";
+    QTest::newRow("input") << file_error{file_role::input,
+                                         file_reason::read_failed,
+                                         "/d/in.txt",
+                                         old_file::none,
+                                         {},
+                                         {}}
+                           << "テキストファイル「/d/"
+                              "in.txt」を読み込めませんでした。\r\n読み込みの途中で失敗しました。";
     QTest::newRow("settings, first save")
         << file_error{file_role::settings,
                       file_reason::read_only,
@@ -572,6 +596,101 @@ void tst_convert::trim_title_spaces() {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, trimmed);
     QCOMPARE(norvale::trim_title_spaces(line), trimmed);
+}
+
+QString tst_convert::leave_half_written(const QString& page) {
+    const QString folder = path("state/norvale/backup");
+    if (!QDir().mkpath(folder)) return {};
+    const QString backup = folder + u'/' + QFileInfo(page).fileName() + ".norvale-backup-Ab12Cd";
+    write_file(page, "new page, torn");
+    write_file(backup, "old page");
+    write_file(backup + ".page", QFile::encodeName(page) + "\n8\n");
+    return backup;
+}
+
+void tst_convert::left_half_written_page_is_offered_data() {
+    QTest::addColumn<bool>("converting");  // told at a conversion to the page, not at the start
+    QTest::addColumn<prompt_answer>("answer");
+    QTest::addColumn<QByteArray>("page");  // what the page holds afterwards
+    QTest::addColumn<bool>("backup_kept");
+    QTest::newRow("at the start, はい")
+        << false << prompt_answer::yes << QByteArray("old page") << false;
+    QTest::newRow("at the start, いいえ")
+        << false << prompt_answer::no << QByteArray("new page, torn") << true;
+    QTest::newRow("converting to it, はい")
+        << true << prompt_answer::yes << QByteArray("new text<br>") << false;
+    QTest::newRow("converting to it, いいえ")
+        << true << prompt_answer::no << QByteArray("new text<br>") << true;
+}
+
+void tst_convert::left_half_written_page_is_offered() {
+    QFETCH(bool, converting);
+    QFETCH(prompt_answer, answer);
+    QFETCH(QByteArray, page);
+    QFETCH(bool, backup_kept);
+    const QString backup = leave_half_written(path("out.htm"));
+    QVERIFY(!backup.isEmpty());
+    const QString question = left_half_written_text.arg(path("out.htm"), backup);
+    prompt_seam::answer_next(answer);
+    if (converting) {
+        write_file(path("memo.txt"), "new text");
+        edit("txt_text")->setText(path("memo.txt"));
+        edit("txt_output")->setText(path("out.htm"));
+        prompt_seam::answer_next(prompt_answer::yes);  // over the page, once asked
+        press_convert();
+    } else {
+        window_->offer_left_backups();
+    }
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QVERIFY2(!shown.isEmpty(), "nothing asked");
+    NORVALE_CHECK_PROMPT(shown[0], question, prompt_kind::yes_no, left_half_written_title_text);
+    qsizetype next = 1;
+    if (answer == prompt_answer::yes) {
+        QVERIFY(shown.size() > next);
+        NORVALE_CHECK_PROMPT(shown[next], put_back_done_text.arg(path("out.htm")),
+                             prompt_kind::ok_only, program_title);
+        ++next;
+    }
+    if (converting) {
+        QCOMPARE(shown.size(), next + 2);
+        NORVALE_CHECK_PROMPT(shown[next], overwrite_text, prompt_kind::yes_no,
+                             overwrite_title_text);
+        QCOMPARE(shown[next + 1].text, done_text);
+    } else {
+        QCOMPARE(shown.size(), next);
+    }
+    QVERIFY2(read_file(path("out.htm")).contains(page), read_file(path("out.htm")).constData());
+    QCOMPARE(QFileInfo::exists(backup), backup_kept);
+    QCOMPARE(QFileInfo::exists(backup + ".page"), backup_kept);
+
+    // Kept: asked again next time; gone: never again. A conversion to another page asks
+    // nothing about this one.
+    write_file(path("memo.txt"), "new text");
+    edit("txt_text")->setText(path("memo.txt"));
+    edit("txt_output")->setText(path("other.htm"));
+    press_convert();
+    QCOMPARE(prompt_seam::take_shown().size(), 1);  // its done prompt
+    if (backup_kept) prompt_seam::answer_next(prompt_answer::no);
+    window_->offer_left_backups();
+    const QList<shown_prompt> again = prompt_seam::take_shown();
+    QCOMPARE(again.size(), backup_kept ? 1 : 0);
+    if (backup_kept) QCOMPARE(again[0].text, question);
+}
+
+void tst_convert::failed_put_back_is_told() {
+    // The page's folder has gone since: the old page cannot go back, and stays in the backup.
+    QVERIFY(QDir().mkpath(path("gone")));
+    const QString backup = leave_half_written(path("gone/out.htm"));
+    QVERIFY(!backup.isEmpty());
+    QVERIFY(QDir(path("gone")).removeRecursively());
+    prompt_seam::answer_next(prompt_answer::yes);
+    window_->offer_left_backups();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, left_half_written_text.arg(path("gone/out.htm"), backup));
+    NORVALE_CHECK_PROMPT(shown[1], put_back_failed_text.arg(path("gone/out.htm"), backup),
+                         prompt_kind::ok_only, program_title);
+    QCOMPARE(read_file(backup), QByteArray("old page"));
 }
 
 QTEST_MAIN(tst_convert)

@@ -15,6 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -134,7 +135,14 @@ private:
     std::optional<file_error> write_in_place(const QString& in, const QString& out,
                                              std::function<void(qint64)> before_piece = {});
     QStringList temp_files() const { return QDir(temp_->path()).entryList(QDir::Files); }
-    QStringList backups() const { return QDir(backup_folder()).entryList(QDir::Files); }
+    // The backups, without the notes beside them that name their pages.
+    QStringList backups() const {
+        return QDir(backup_folder()).entryList(QDir::Files).filter(QRegularExpression("-......$"));
+    }
+    // Everything in the backup folder, notes too.
+    QStringList backup_folder_files() const {
+        return QDir(backup_folder()).entryList(QDir::Files);
+    }
     QStringList files() const { return QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden); }
 
     std::unique_ptr<QTemporaryDir> dir_;    // fresh for every case
@@ -440,7 +448,7 @@ void tst_page_writer::in_place_failure_midway() {
         QCOMPARE(error->old, old_file::unchanged);
         QCOMPARE(read_file(path("out.htm")), old);
         QCOMPARE(temp_files(), QStringList());
-        QCOMPARE(backups(), QStringList());
+        QCOMPARE(backup_folder_files(), QStringList());
     } else {
         // Where the old bytes are is said, and they are there.
         QCOMPARE(error->old, old_file::lost);
@@ -461,13 +469,14 @@ void tst_page_writer::in_place_backup_is_named_before_the_first_byte() {
     QByteArray kept;
     QVERIFY(!write_in_place(path("in.txt"), path("out.htm"), [&](qint64 offset) {
         if (offset != 0) return;
-        seen = backups();
-        if (seen.size() == 1) kept = read_file(backup_folder() + '/' + seen[0]);
+        seen = backup_folder_files();
+        if (seen.size() == 2) kept = read_file(backup_folder() + '/' + seen[0]);
     }));
-    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.size(), 2);  // the backup and its note
     QVERIFY(seen[0].startsWith("out.htm.norvale-backup-"));
+    QCOMPARE(seen[1], seen[0] + ".page");
     QCOMPARE(kept, old);
-    QCOMPARE(backups(), QStringList());  // gone once the page is on disk
+    QCOMPARE(backup_folder_files(), QStringList());  // gone once the page is on disk
     QVERIFY(read_file(path("out.htm")).endsWith("</html>\r\n"));
 }
 
@@ -484,7 +493,7 @@ void tst_page_writer::in_place_second_writer_is_refused() {
     QCOMPARE(error->reason, file_reason::busy);
     QCOMPARE(error->old, old_file::unchanged);
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
-    QCOMPARE(backups(), QStringList());
+    QCOMPARE(backup_folder_files(), QStringList());
 }
 
 void tst_page_writer::replacing_keeps_owner_mode_and_attributes() {
@@ -545,7 +554,7 @@ void tst_page_writer::page_with_several_names_is_written_in_place() {
     QCOMPARE(after.st_ino, before.st_ino);
     QVERIFY(read_file(path("out.htm")).contains("new<br>"));
     QCOMPARE(read_file(path("other.htm")), read_file(path("out.htm")));
-    QCOMPARE(backups(), QStringList());
+    QCOMPARE(backup_folder_files(), QStringList());
     QCOMPARE(temp_files(), QStringList());
 }
 

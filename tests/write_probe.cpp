@@ -2,8 +2,10 @@
 // flush, a failing allocation): writes one page, or one settings file, as the program does.
 //   norvale_write_probe page INPUT OUTPUT [as-text]
 //   norvale_write_probe settings OUTPUT
+//   norvale_write_probe put-back        puts back every page left half written
 // Prints "ok", or the prompt text of the failure; exits 0 or 1 (2 for a wrong call).
 #include "core/convert/messages.h"
+#include "core/output/left_backups.h"
 #include "core/output/safe_output.h"
 #include "core/page/page_writer.h"
 
@@ -27,9 +29,13 @@ int main(int argc, char** argv) {
     } else if (args.size() == 2 && args[0] == "settings") {
         error = save_file(args[1], "\x89\xFC\x8D\x73\x83\x82\x81\x5B\x83\x68:0;\r\n",
                           file_role::settings);
+    } else if (args.size() == 1 && args[0] == "put-back") {
+        for (const left_backup& left : left_backups()) {
+            if (!error) error = put_back(left);
+        }
     } else {
-        QTextStream(stderr)
-            << "usage: norvale_write_probe page INPUT OUTPUT [as-text] | settings OUTPUT\n";
+        QTextStream(stderr) << "usage: norvale_write_probe page INPUT OUTPUT [as-text] | "
+                               "settings OUTPUT | put-back\n";
         return 2;
     }
     QTextStream out(stdout);

@@ -80,6 +80,9 @@ void frm_main::run_convert() {
         focus(text_box::output);
         return;
     }
+    // A page left half written by a write that stopped is offered back before it is
+    // written again: its backup would otherwise stay beside a page that is whole.
+    offer_left_backups(request.output_path);
     if (outcome.output_exists && prompt(window_texts::overwrite, prompt_kind::yes_no,
                                         window_texts::overwrite_title) != prompt_answer::yes) {
         focus(text_box::output);

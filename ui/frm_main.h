@@ -46,6 +46,12 @@ public:
     // file it was given: for a file the program was opened with, or one dropped on it.
     void open_text(const QString& path);
 
+    // Pages left half written by a write in place that stopped (their old bytes are in a
+    // backup): for each, or only for the page at path when one is given, asks whether to
+    // put the old page back, and does so for はい. いいえ leaves both; the question comes
+    // again next time, as long as the backup is there.
+    void offer_left_backups(const QString& path = {});
+
     // main_window_view
     QString text(text_box box) const override;
     void set_text(text_box box, const QString& text) override;

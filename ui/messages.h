@@ -25,4 +25,16 @@ inline const QString bad_color_left_title = QStringLiteral("色ダメ");
 inline const QString converting = QStringLiteral("「%1」をHTMLにしています…");
 inline const QString saving = QStringLiteral("ページを保存しています…");
 
+// A page that a write in place left half written (its old bytes in a backup), and what
+// became of putting it back.
+inline const QString left_half_written = QStringLiteral(
+    "前回、ページ「%1」を書き出している途中で norvale が止まったため、このページは"
+    "書きかけかもしれません。\r\n元のページは「%2」に残っています。\r\n"
+    "元のページに戻しますか？\r\n"
+    "（「いいえ」のときはどちらもそのまま残し、このバックアップがある間は次回もお尋ねします）");
+inline const QString left_half_written_title = QStringLiteral("元に戻す？");
+inline const QString put_back_done = QStringLiteral("ページ「%1」を元に戻しました。");
+inline const QString put_back_failed = QStringLiteral(
+    "ページ「%1」を元に戻せませんでした。\r\n元のページは「%2」にそのまま残っています。");
+
 }  // namespace norvale::window_texts

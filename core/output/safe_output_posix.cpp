@@ -2,18 +2,20 @@
 // failure (a flush among them) is seen with its reason.
 #include "core/output/safe_output.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <cerrno>
-#include <climits>
+#include "core/output/left_backups.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <climits>
 #ifdef Q_OS_LINUX
 #include <sys/xattr.h>
 #endif
@@ -150,8 +152,7 @@ QString sibling_name(const QString& folder, const QString& name, const QString& 
 }
 
 QString random_suffix() {
-    static const char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString suffix;
     for (int i = 0; i < 6; ++i)
         suffix += QChar(letters[QRandomGenerator::global()->bounded(62)]);
@@ -160,14 +161,51 @@ QString random_suffix() {
 
 // Creates a file that did not exist, named after name in folder with a random ending.
 // The descriptor, and the path in created; or -1 with errno.
-int create_sibling(const QString& folder, const QString& name, const QString& ending,
-                   mode_t mode, QString& created) {
+int create_sibling(const QString& folder, const QString& name, const QString& ending, mode_t mode,
+                   QString& created) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         created = folder + u'/' + sibling_name(folder, name, ending + random_suffix());
         const int fd =
             ::open(native(created).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
+    return -1;
+}
+
+// A new backup of a file named name in folder, with its note beside it holding noted, on
+// disk before the backup: the backup's descriptor, and its path in created; or -1 with errno.
+int create_noted_backup(const QString& folder, const QString& name, const QByteArray& noted,
+                        QString& created) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString note =
+            folder + u'/' +
+            sibling_name(folder, name,
+                         QStringLiteral(".norvale-backup-") + random_suffix() + page_note_ending);
+        const fd_handle note_fd(
+            ::open(native(note).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!note_fd) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        created = note.chopped(page_note_ending.size());
+        int error = write_all_at(note_fd.get(), noted.constData(), noted.size(), 0);
+        if (error == 0) error = sync_fd(note_fd.get());
+        const int fd = error == 0 ? ::open(native(created).constData(),
+                                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                                  : -1;
+        if (fd < 0 && error == 0) error = errno;
+        if (fd >= 0 && (error = sync_folder(folder)) == 0) return fd;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(native(created).constData());
+        }
+        ::unlink(native(note).constData());
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
+    }
+    errno = EEXIST;
     return -1;
 }
 
@@ -179,8 +217,8 @@ int create_unnamed(const QString& folder, mode_t mode) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
 #endif
     QString created;
-    const int fd = create_sibling(folder, QStringLiteral("norvale-page"), QStringLiteral("."),
-                                  mode, created);
+    const int fd =
+        create_sibling(folder, QStringLiteral("norvale-page"), QStringLiteral("."), mode, created);
     if (fd >= 0) ::unlink(native(created).constData());
     return fd;
 }
@@ -247,8 +285,8 @@ struct output_file::state {
     qint64 written = 0;
 
     file_error fail(file_reason reason, const QString& work_folder = {}) const {
-        return {role, reason, path, existed ? old_file::unchanged : old_file::none, {},
-                work_folder};
+        return {role, reason,     path, existed ? old_file::unchanged : old_file::none,
+                {},   work_folder};
     }
     file_error fail_errno(int error, file_reason fallback, const QString& work_folder = {}) const {
         return fail(reason_for_errno(error, fallback), work_folder);
@@ -424,7 +462,8 @@ std::optional<file_error> output_file::state::commit_beside() {
 std::optional<file_error> output_file::state::replace_in_place() {
     const QString temp = temp_folder();
     fd_handle page = std::move(fd);
-    if (const int error = sync_fd(page.get())) return fail_errno(error, file_reason::io_error, temp);
+    if (const int error = sync_fd(page.get()))
+        return fail_errno(error, file_reason::io_error, temp);
 
     const fd_handle file(::open(native(target).constData(), O_RDWR | O_CLOEXEC));
     if (!file) return fail_errno(errno, file_reason::cannot_open);
@@ -447,12 +486,19 @@ std::optional<file_error> output_file::state::replace_in_place() {
         return fail_errno(error, file_reason::cannot_write, backups);
     }
     if (auto reason = room_for(backups, 0, old_size)) return fail(*reason, backups);
+    // The note comes first, naming the page and the size of its old bytes: a backup left
+    // shorter than that was stopped while it was made, before the page was touched.
     QString backup_path;
-    const fd_handle backup(create_sibling(backups, QFileInfo(target).fileName(),
-                                          QStringLiteral(".norvale-backup-"), 0600, backup_path));
+    const QByteArray noted =
+        native(QFileInfo(target).absoluteFilePath()) + '\n' + QByteArray::number(old_size) + '\n';
+    const fd_handle backup(
+        create_noted_backup(backups, QFileInfo(target).fileName(), noted, backup_path));
     if (!backup) return fail_errno(errno, file_reason::cannot_write, backups);
+    const QString note_path = backup_path + page_note_ending;
+    // The backup before its note: a note alone tells of nothing.
     auto drop_backup = [&] {
         ::unlink(native(backup_path).constData());
+        ::unlink(native(note_path).constData());
         sync_folder(backups);
     };
     if (const copy_result kept = copy_over(file.get(), backup.get(), {}); kept.error != 0) {
@@ -470,9 +516,8 @@ std::optional<file_error> output_file::state::replace_in_place() {
         drop_backup();
         return std::nullopt;
     }
-    file_error result = copied.reading
-                            ? fail_errno(copied.error, file_reason::read_failed, temp)
-                            : fail_errno(copied.error, file_reason::cannot_write);
+    file_error result = copied.reading ? fail_errno(copied.error, file_reason::read_failed, temp)
+                                       : fail_errno(copied.error, file_reason::cannot_write);
     if (copy_over(backup.get(), file.get(), {}).error == 0) {
         drop_backup();
     } else {
@@ -480,6 +525,14 @@ std::optional<file_error> output_file::state::replace_in_place() {
         result.kept_at = backup_path;
     }
     return result;
+}
+
+bool being_written_in_place(const QString& path) {
+    const fd_handle file(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file) return false;
+    // The writer holds its lock from before the backup is made until it is removed.
+    if (::flock(file.get(), LOCK_SH | LOCK_NB) == 0) return false;
+    return errno == EWOULDBLOCK;
 }
 
 }  // namespace norvale

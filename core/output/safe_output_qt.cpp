@@ -2,6 +2,8 @@
 // QSaveFile, flushed before it takes the old file's place.
 #include "core/output/safe_output.h"
 
+#include "core/output/left_backups.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -76,6 +78,10 @@ std::optional<file_error> output_file::commit() {
     }
     if (!s.file->commit()) return s.fail(file_reason::cannot_write);
     return std::nullopt;
+}
+
+bool being_written_in_place(const QString&) {
+    return false;  // no writing in place here
 }
 
 }  // namespace norvale
