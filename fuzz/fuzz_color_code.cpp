@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t value =
         input.take_byte() | (input.take_byte() << 8) | (input.take_byte() << 16);
     const QString code = color_to_code(value);
-    if (code.size() != 6 || code != code.toUpper()) broken("code not six upper-case digits");
+    if (!has_whole_length(code) || code != code.toUpper()) broken("code not six upper-case digits");
     if (code_to_color(code) != value) broken("value does not come back");
 
     const QString typed = QString::fromUtf8(input.rest());
     const auto converted = code_to_color(typed);
-    bool hex = typed.size() == 6;
+    bool hex = has_whole_length(typed);
     for (QChar c : typed)
         hex = hex && QStringLiteral("0123456789abcdefABCDEF").contains(c);
     if (hex && (!converted || color_to_code(*converted) != typed.toUpper())) {

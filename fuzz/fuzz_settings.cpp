@@ -28,8 +28,7 @@ public:
     QString color_text(int i) const override { return colors[i]; }
     void set_color_text(int i, const QString& t) override { colors[i] = t; }
     void focus_color(int) override {}
-    void set_label_back_color(int, std::int32_t) override {}
-    void set_label_fore_color(int, std::int32_t) override {}
+    void show_color(int, std::int32_t) override {}
     bool title_from_first_line() const override { return first_line; }
     bool trim_title() const override { return trim; }
     void set_title_checks(bool f, bool t) override { first_line = f, trim = t; }

@@ -44,12 +44,7 @@ void restore_color(main_window_view& w, int index, const QString& value) {
     const auto color = code_to_color(value);
     if (!color) return;
     w.set_color_text(index, value.left(2) + value.mid(2, 2) + value.right(2));
-    if (index == 0) {
-        for (int i = 0; i < color_box_count; ++i)
-            w.set_label_back_color(i, *color);
-    } else {
-        w.set_label_fore_color(index, *color);
-    }
+    w.show_color(index, *color);
 }
 
 void restore_record(main_window_view& w, int n, const QString& record,
@@ -79,7 +74,7 @@ void restore_record(main_window_view& w, int n, const QString& record,
         case 6:
         case 7:
         case 8:
-            restore_color(w, n - 4, value(6));
+            restore_color(w, n - 4, value(whole_code_length));
             break;
         case 9:
             if (value(1) == u"0" || value(1) == u"1") {

@@ -9,6 +9,8 @@ class tst_color_code : public QObject {
 private slots:
     void code_to_color_data();
     void code_to_color();
+    void codes_for_the_page_data();
+    void codes_for_the_page();
     void color_to_code_data();
     void color_to_code();
     void every_hex_code_round_trips_in_upper_case();
@@ -28,7 +30,8 @@ void tst_color_code::code_to_color_data() {
     QTest::newRow("five digits") << "12345" << true << 0x453412;
     QTest::newRow("long code uses first four and last two") << "11223344" << true << 0x442211;
     QTest::newRow("empty") << "" << true << 0;
-    QTest::newRow("non-hex g") << "CCCG99" << false << 0;
+    QTest::newRow("non-hex G") << "CCCG99" << false << 0;
+    QTest::newRow("non-hex g") << "CCCg99" << false << 0;
     QTest::newRow("space") << "CC C99" << false << 0;
     QTest::newRow("leading hash") << "#CCCC9" << false << 0;
     QTest::newRow("sign") << "-CCCC9" << false << 0;
@@ -45,6 +48,35 @@ void tst_color_code::code_to_color() {
     const auto result = norvale::code_to_color(code);
     QCOMPARE(result.has_value(), converts);
     if (converts) QCOMPARE(*result, value);
+}
+
+void tst_color_code::codes_for_the_page_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("whole");   // six characters, as the boxes preview and keep
+    QTest::addColumn<bool>("digits");  // every character a hexadecimal digit
+    QTest::newRow("six digits") << "CCCC99" << true << true;
+    QTest::newRow("six, lower case") << "abcdef" << true << true;
+    QTest::newRow("seven digits") << "CCCC990" << false << true;
+    QTest::newRow("five digits") << "CCCC9" << false << true;
+    QTest::newRow("three digits") << "FFF" << false << true;
+    QTest::newRow("empty") << "" << false << true;
+    QTest::newRow("six with G") << "CCCG99" << true << false;
+    QTest::newRow("six with g") << "CCCg99" << true << false;
+    QTest::newRow("letter after f") << "CCCC9g" << true << false;
+    QTest::newRow("character before 0") << "/CCC99" << true << false;
+    QTest::newRow("character after 9") << "CC:C99" << true << false;
+    QTest::newRow("character before A") << "CC@C99" << true << false;
+    QTest::newRow("character before a") << "CC`C99" << true << false;
+    QTest::newRow("quote in a long code") << R"(FFFF" x="FF)" << false << false;
+    QTest::newRow("full-width digit") << QString::fromUtf8("CCCC9９") << true << false;
+}
+
+void tst_color_code::codes_for_the_page() {
+    QFETCH(QString, code);
+    QFETCH(bool, whole);
+    QFETCH(bool, digits);
+    QCOMPARE(has_whole_length(code), whole);
+    QCOMPARE(all_hex_digits(code), digits);
 }
 
 void tst_color_code::color_to_code_data() {

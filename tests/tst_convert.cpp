@@ -70,6 +70,8 @@ private slots:
     void done_prompt_opens_the_page();
     void done_prompt_keeps_ok_the_default();
     void bad_colour_stops_at_its_box();
+    void code_with_other_characters_stops_at_its_box_data();
+    void code_with_other_characters_stops_at_its_box();
     void short_and_empty_codes_pass_as_typed();
     void unreadable_input_stops_data();
     void unreadable_input_stops();
@@ -232,10 +234,42 @@ void tst_convert::bad_colour_stops_at_its_box() {
     NORVALE_CHECK_PROMPT(shown[0], color_error_text, prompt_kind::ok_only, program_title);
     QCOMPARE(QApplication::focusWidget(), edit("txt_color(2)"));
     QCOMPARE(back_color(child(w(), "lbl_color(0)")), 0x0FFFFF);
-    QCOMPARE(back_color(child(w(), "lbl_color(1)")), 0x0099CCCC);  // background: label 0 only
+    QCOMPARE(back_color(child(w(), "lbl_color(4)")), 0x0FFFFF);    // background of all five
     QCOMPARE(fore_color(child(w(), "lbl_color(1)")), 0x001212);    // "12": head and tail
     QCOMPARE(fore_color(child(w(), "lbl_color(2)")), 0x00333300);  // kept its colour
     QCOMPARE(fore_color(child(w(), "lbl_color(3)")), 0x00666633);  // not examined
+    QVERIFY(!QFile::exists(path("out.htm")));
+}
+
+void tst_convert::code_with_other_characters_stops_at_its_box_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("code");
+    // Its first four and last two characters convert: only the rest would end up in the page.
+    const QString markup = R"code(FFFF" onload="alert(1)" x="FF)code";
+    for (int i = 0; i < 5; ++i)
+        QTest::addRow("markup in box %d", i) << i << markup;
+    QTest::newRow("lower-case g in the unused middle") << 2 << "1122g344";
+    QTest::newRow("space in the middle") << 3 << "CCC C99";
+}
+
+// Pressed as a screen reader does, with the focus left in the box: its own check on leaving
+// never runs, so the command's check is all there is.
+void tst_convert::code_with_other_characters_stops_at_its_box() {
+    QFETCH(int, index);
+    QFETCH(QString, code);
+    write_file(path("in.txt"), "x");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    QLineEdit* box = edit(qPrintable(QString("txt_color(%1)").arg(index)));
+    box->setText(code);
+    box->setFocus(Qt::TabFocusReason);
+    // A click with no key or mouse event, as an activate action arrives.
+    child<QPushButton>(w(), "cmd_exec")->click();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0], color_error_text, prompt_kind::ok_only, program_title);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(box->text(), code);
     QVERIFY(!QFile::exists(path("out.htm")));
 }
 

@@ -124,7 +124,7 @@ void tst_keyboard_and_names::preview_descriptions_follow_the_colours() {
     QCOMPARE(description_of(child(w(), "lbl_color(0)")), QStringLiteral("背景 FFFFFF"));
     QCOMPARE(description_of(child(w(), "lbl_color(2)")),
              QStringLiteral("文字 003333、背景 FFFFFF"));
-    window_->set_label_fore_color(2, 0x00CC6633);  // as the settings file restores
+    window_->show_color(2, 0x00CC6633);  // as the settings file restores
     QCOMPARE(description_of(child(w(), "lbl_color(2)")),
              QStringLiteral("文字 3366CC、背景 FFFFFF"));
     in_palette("000000", [](dlg_color* d) {  // picked

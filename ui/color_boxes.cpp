@@ -50,16 +50,16 @@ void frm_main::txt_color_got_focus(int index) {
 
 void frm_main::txt_color_change(int index) {
     const QString code = txt_color[index]->text();
-    if (code.size() != 6 || mod_main::is_loading) return;
-    if (const auto value = code_to_color(code)) apply_preview(index, *value);
+    if (!has_whole_length(code) || mod_main::is_loading) return;
+    if (const auto value = code_to_color(code)) show_color(index, *value);
 }
 
 void frm_main::txt_color_lost_focus(int index, Qt::FocusReason reason) {
     if (!leave_check_armed) return;
     const QString code = txt_color[index]->text();
     const auto value = code_to_color(code);
-    if (value && code.size() == 6) {
-        apply_preview(index, *value);
+    if (value && has_whole_length(code)) {
+        show_color(index, *value);
         return;
     }
     // The box holds the focus while the prompt is up: the prompt gives the focus back to
@@ -79,7 +79,7 @@ void frm_main::txt_color_lost_focus(int index, Qt::FocusReason reason) {
     }
 }
 
-void frm_main::apply_preview(int index, std::int32_t value) {
+void frm_main::show_color(int index, std::int32_t value) {
     if (index == 0) {
         for (click_label* label : lbl_color)
             set_label_colors(label, value, std::nullopt);

@@ -45,16 +45,9 @@ void frm_main::run_convert() {
     const convert_request request = convert_request_from_controls();
 
     convert_outcome outcome = check_input(request);
-    // The codes that converted are shown before a bad one stops the command: the
-    // background in the first preview alone, the other colours as the text of theirs.
-    for (int i = 0; i < color_box_count; ++i) {
-        if (!outcome.colors[i]) break;
-        if (i == 0) {
-            set_label_back_color(0, *outcome.colors[i]);
-        } else {
-            set_label_fore_color(i, *outcome.colors[i]);
-        }
-    }
+    // The codes that converted are shown before a bad one stops the command.
+    for (int i = 0; i < color_box_count && outcome.colors[i]; ++i)
+        show_color(i, *outcome.colors[i]);
     if (outcome.reason == convert_reason::bad_color) {
         prompt(outcome_text(outcome), prompt_kind::ok_only);
         focus_color(outcome.color_box);

@@ -434,16 +434,6 @@ void frm_main::focus_color(int index) {
     txt_color[index]->setFocus(Qt::OtherFocusReason);
 }
 
-void frm_main::set_label_back_color(int index, std::int32_t value) {
-    set_label_colors(lbl_color[index], value, std::nullopt);
-    describe_previews();
-}
-
-void frm_main::set_label_fore_color(int index, std::int32_t value) {
-    set_label_colors(lbl_color[index], std::nullopt, value);
-    describe_previews();
-}
-
 bool frm_main::title_from_first_line() const {
     return chk_title[0]->isChecked();
 }

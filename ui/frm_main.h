@@ -60,8 +60,7 @@ public:
     QString color_text(int index) const override;
     void set_color_text(int index, const QString& text) override;
     void focus_color(int index) override;
-    void set_label_back_color(int index, std::int32_t value) override;
-    void set_label_fore_color(int index, std::int32_t value) override;
+    void show_color(int index, std::int32_t value) override;
     bool title_from_first_line() const override;
     bool trim_title() const override;
     void set_title_checks(bool from_first_line, bool trim) override;
@@ -114,7 +113,6 @@ private:
     void txt_color_got_focus(int index);
     void txt_color_change(int index);
     void txt_color_lost_focus(int index, Qt::FocusReason reason);
-    void apply_preview(int index, std::int32_t value);
     void lbl_color_click(int index);
 
     // File selection.

@@ -41,10 +41,11 @@ page_title title_of(const convert_request& request) {
 
 convert_outcome check_input(const convert_request& request) {
     convert_outcome outcome;
-    // Every code that converts passes, whatever its length; the first that does not stops
-    // the check, and the later ones are not looked at.
+    // Every code of hexadecimal digits that converts passes, whatever its length; the first
+    // that does not stops the check, and the later ones are not looked at. The page holds
+    // a code as typed, so any other character could end its attribute.
     for (int i = 0; i < color_box_count; ++i) {
-        outcome.colors[i] = code_to_color(request.colors[i]);
+        if (all_hex_digits(request.colors[i])) outcome.colors[i] = code_to_color(request.colors[i]);
         if (!outcome.colors[i]) {
             outcome.reason = convert_reason::bad_color;
             outcome.color_box = i;

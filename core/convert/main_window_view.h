@@ -27,9 +27,9 @@ public:
     virtual QString color_text(int index) const = 0;
     virtual void set_color_text(int index, const QString& text) = 0;
     virtual void focus_color(int index) = 0;
-    // Preview label index 0 to 4.
-    virtual void set_label_back_color(int index, std::int32_t value) = 0;
-    virtual void set_label_fore_color(int index, std::int32_t value) = 0;
+    // Shows colour value in the preview of colour box index: box 0's is the background of
+    // all five preview labels, each other box's the text colour of its own label.
+    virtual void show_color(int index, std::int32_t value) = 0;
 
     // chk_title(0): the title is the text's first line; chk_title(1): trimmed.
     virtual bool title_from_first_line() const = 0;

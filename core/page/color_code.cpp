@@ -1,5 +1,7 @@
 #include "core/page/color_code.h"
 
+#include <algorithm>
+
 namespace norvale {
 
 namespace {
@@ -26,6 +28,10 @@ std::optional<std::int32_t> code_to_color(const QString& code) {
         value = value * 16 + d;
     }
     return value;
+}
+
+bool all_hex_digits(const QString& code) {
+    return std::all_of(code.begin(), code.end(), [](QChar c) { return hex_digit(c) >= 0; });
 }
 
 QString color_to_code(std::int32_t value) {
