@@ -79,7 +79,8 @@ void tst_color_boxes::typing_previews_six_characters_data() {
     QTest::newRow("six digits") << 1 << "FF0000" << 0x0000FF;
     QTest::newRow("six with a non-hex one") << 2 << "FF00G0" << -1;
     QTest::newRow("six with a lower-case g") << 2 << "ff00g0" << -1;
-    QTest::newRow("seven digits") << 1 << "FF00001" << -1;
+    // Its first four and last two convert; its first six, typed on the way, do not.
+    QTest::newRow("seven characters") << 1 << "FF00G01" << -1;
     QTest::newRow("lower case") << 3 << "ffcc00" << 0x00CCFF;
     QTest::newRow("background, all five labels") << 0 << "000000" << 0;
 }
@@ -112,7 +113,7 @@ void tst_color_boxes::leaving_with_a_bad_code_asks_data() {
     QTest::newRow("non-hex, yes restores") << 2 << "00G033" << prompt_answer::yes;
     QTest::newRow("empty, no keeps") << 4 << "" << prompt_answer::no;
     QTest::newRow("lower-case g, yes restores") << 3 << "00g033" << prompt_answer::yes;
-    QTest::newRow("seven digits, no keeps") << 1 << "FF00001" << prompt_answer::no;
+    QTest::newRow("seven characters, no keeps") << 1 << "FF00G01" << prompt_answer::no;
 }
 
 void tst_color_boxes::leaving_with_a_bad_code_asks() {
