@@ -15,36 +15,70 @@ class tst_detect_encoding : public QObject {
 private slots:
     void texts_are_taken_for_their_encoding_data();
     void texts_are_taken_for_their_encoding();
+    void readings_nothing_tells_apart_are_guesses_data();
+    void readings_nothing_tells_apart_are_guesses();
 };
 
 void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("whole");
     QTest::addColumn<text_encoding>("encoding");
-    const auto utf8 = text_encoding::utf8, cp932 = text_encoding::cp932,
-               euc = text_encoding::eucjp, jis = text_encoding::iso2022jp;
+    const auto utf8 = text_encoding::utf8, cp932 = text_encoding::cp932, euc = text_encoding::eucjp,
+               jis = text_encoding::iso2022jp;
     const QString japanese = QStringLiteral("日本語のテキストです。\r\n二行目\r\n");
 
-    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF" "abc") << true << utf8;
-    QTest::newRow("utf-16le mark") << QByteArray("\xFF\xFE" "a\0", 4) << true
-                                   << text_encoding::utf16le;
-    QTest::newRow("utf-16be mark") << QByteArray("\xFE\xFF\0a", 4) << true
-                                   << text_encoding::utf16be;
+    QTest::newRow("utf-8 mark") << QByteArray(
+                                       "\xEF\xBB\xBF"
+                                       "abc")
+                                << true << utf8;
+    QTest::newRow("utf-16le mark") << QByteArray(
+                                          "\xFF\xFE"
+                                          "a\0",
+                                          4)
+                                   << true << text_encoding::utf16le;
+    QTest::newRow("utf-16be mark")
+        << QByteArray("\xFE\xFF\0a", 4) << true << text_encoding::utf16be;
 
-    QTest::newRow("utf-16le, japanese lines") << utf16(japanese, false) << true
-                                              << text_encoding::utf16le;
-    QTest::newRow("utf-16be, japanese lines") << utf16(japanese, true) << true
-                                              << text_encoding::utf16be;
+    QTest::newRow("utf-16le, japanese lines")
+        << utf16(japanese, false) << true << text_encoding::utf16le;
+    QTest::newRow("utf-16be, japanese lines")
+        << utf16(japanese, true) << true << text_encoding::utf16be;
     QTest::newRow("utf-16le, ideographic spaces, no break")
         << utf16(QStringLiteral("a\u3000b\u3000c d e"), false) << true << text_encoding::utf16le;
+    QTest::newRow("utf-16le, kana and kanji, no ascii")
+        << utf16(QStringLiteral("日本語のテキストです。"), false) << true << text_encoding::utf16le;
+    QTest::newRow("utf-16be, kana and kanji, no ascii")
+        << utf16(QStringLiteral("日本語のテキストです。"), true) << true << text_encoding::utf16be;
+    QTest::newRow("utf-16le, hiragana alone are ascii bytes")
+        << utf16(QStringLiteral("ひらがなだけ"), false) << true << text_encoding::utf16le;
+    QTest::newRow("utf-16be, kanji alone")
+        << utf16(QStringLiteral("日本国憲法"), true) << true << text_encoding::utf16be;
+    QTest::newRow("utf-16le, 一 and ideographic space give the only zeros")
+        << utf16(QStringLiteral("第一章\u3000はじめに"), false) << true << text_encoding::utf16le;
+    QTest::newRow("utf-16be, 一 and ideographic space give the only zeros")
+        << utf16(QStringLiteral("第一章\u3000はじめに"), true) << true << text_encoding::utf16be;
+    QTest::newRow("ascii text is no utf-16") << QByteArray("ok") << true << cp932;
+    QTest::newRow("ascii digits are no utf-16 punctuation")
+        << QByteArray("00000000") << true << cp932;
+    QTest::newRow("code page 932 hiragana are no utf-16be kanji, あかさ")
+        << QByteArray("\x82\xA0\x82\xA9\x82\xB3") << true << cp932;
+    QTest::newRow("utf-32le mark")
+        << QByteArray("\xFF\xFE\0\0a\0\0\0", 8) << true << text_encoding::utf32le;
+    QTest::newRow("utf-32be mark")
+        << QByteArray("\0\0\xFE\xFF\0\0\0a", 8) << true << text_encoding::utf32be;
+    QTest::newRow("utf-32le without a mark")
+        << QByteArray("a\0\0\0\x42\x30\0\0\n\0\0\0", 12) << true << text_encoding::utf32le;
+    QTest::newRow("utf-32be without a mark")
+        << QByteArray("\0\0\0a\0\0\x30\x42\0\0\0\n", 12) << true << text_encoding::utf32be;
+    QTest::newRow("utf-16le with nul characters is no utf-32")
+        << QByteArray("a\0\0\0b\0\0\0\0\0\0\0", 12) << true << text_encoding::cp932;
     QTest::newRow("nul byte in a text of odd length") << QByteArray("a\0b\r\n", 5) << true << cp932;
 
     QTest::newRow("iso-2022-jp") << QByteArray("\x1B$B$\"$$\x1B(B\r\n") << true << jis;
     QTest::newRow("iso-2022-jp, katakana set only") << QByteArray("\x1B(I1\x1B(B") << true << jis;
     QTest::newRow("terminal colours are no iso-2022-jp")
         << QByteArray("\x1B[31mred\x1B[0m") << true << cp932;
-    QTest::newRow("escape in an 8-bit text")
-        << QByteArray("\x1B$B\x82\xA0") << true << cp932;
+    QTest::newRow("escape in an 8-bit text") << QByteArray("\x1B$B\x82\xA0") << true << cp932;
 
     QTest::newRow("utf-8, japanese lines") << japanese.toUtf8() << true << utf8;
     QTest::newRow("euc-jp, japanese lines")
@@ -58,23 +92,37 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << QByteArray("\xB0\xDC\xBF\xA2") << true << euc;
     QTest::newRow("euc-jp kanji as katakana beside kanji, # 合計")
         << QByteArray("# \xB9\xE7\xB7\xD7") << true << euc;
-    QTest::newRow("euc-jp with a stray byte") << QByteArray("\xA4\xA2\x80\xA4\xA4\xA4\xA6\xA4\xA8")
-                                              << true << euc;
-    QTest::newRow("ambiguous: 名前 in euc-jp is the katakana ﾌｾﾁｰ")
-        << QByteArray("\xCC\xBE\xC1\xB0") << true << cp932;
+    QTest::newRow("euc-jp with a stray byte")
+        << QByteArray("\xA4\xA2\x80\xA4\xA4\xA4\xA6\xA4\xA8") << true << euc;
+    QTest::newRow("euc-jp kanji of everyday use, 名前, not the katakana ﾌｾﾁｰ")
+        << QByteArray("\xCC\xBE\xC1\xB0") << true << euc;
+    QTest::newRow("euc-jp heading of kanji, .SH \"形式\"")
+        << QByteArray(".SH \"\xB7\xC1\xBC\xB0\"\n") << true << euc;
+    QTest::newRow("euc-jp half-width katakana, ﾌﾞﾚｰｶｰ")
+        << QByteArray("\x8E\xCC\x8E\xDE\x8E\xDA\x8E\xB0\x8E\xB6\x8E\xB0") << true << euc;
+    QTest::newRow("euc-jp jis x 0212 kanji in a line, 鄧小平")
+        << QByteArray("\x8F\xE2\xC7\xBE\xAE\xCA\xBF\n") << true << euc;
+    QTest::newRow("euc-jp as windows writes it, ①と髙")
+        << QByteArray("\xAD\xA1\xA4\xC8\xFC\xE2") << true << euc;
+    QTest::newRow("ambiguous: one kanji 委 in euc-jp is the katakana ｰﾑ")
+        << QByteArray("\xB0\xD1") << true << cp932;
+    QTest::newRow("code page 932 kanji of one row, 自社, not euc-jp katakana ｩﾐ")
+        << QByteArray("\x8E\xA9\x8E\xD0") << true << cp932;
+    QTest::newRow("half-width katakana word ﾃﾞｰﾀ, rare kanji 筑粟 in euc-jp")
+        << QByteArray("\xC3\xDE\xB0\xC0") << true << cp932;
 
-    QTest::newRow("code page 932 sentence") << QByteArray("\x82\xA0\x82\xA2\x81\x42") << true
-                                            << cp932;
-    QTest::newRow("half-width katakana word ﾃﾞｰﾀ") << QByteArray("\xC3\xDE\xB0\xC0") << true
-                                                   << cp932;
-    QTest::newRow("half-width katakana valid as utf-8, ﾃｽ") << QByteArray("\xC3\xBD") << true
-                                                            << cp932;
+    QTest::newRow("code page 932 sentence")
+        << QByteArray("\x82\xA0\x82\xA2\x81\x42") << true << cp932;
+    QTest::newRow("half-width katakana word ﾃﾞｰﾀ")
+        << QByteArray("\xC3\xDE\xB0\xC0") << true << cp932;
+    QTest::newRow("half-width katakana valid as utf-8, ﾃｽ")
+        << QByteArray("\xC3\xBD") << true << cp932;
     QTest::newRow("half-width katakana like a cut utf-8 character, ﾃｽﾄ")
         << QByteArray("\xC3\xBD\xC4") << true << cp932;
-    QTest::newRow("half-width katakana valid as utf-8 thaana, DE BD") << QByteArray("\xDE\xBD")
-                                                                       << true << cp932;
-    QTest::newRow("code page 932 with a stray byte") << QByteArray("\x82\xA0\x82\x20\x82\xA2")
-                                                     << true << cp932;
+    QTest::newRow("half-width katakana valid as utf-8 thaana, DE BD")
+        << QByteArray("\xDE\xBD") << true << cp932;
+    QTest::newRow("code page 932 with a stray byte")
+        << QByteArray("\x82\xA0\x82\x20\x82\xA2") << true << cp932;
 
     QTest::newRow("utf-8 latin letters, café") << QByteArray("caf\xC3\xA9") << true << utf8;
     QTest::newRow("utf-8 symbol after a code, B7 ·") << QByteArray("B7 \xC2\xB7") << true << utf8;
@@ -85,12 +133,12 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << QByteArray("\xE3\x81\x82\xE3\x81") << true << utf8;
     QTest::newRow("utf-8 with one stray byte")
         << (japanese.toUtf8() + "\xFF" + japanese.toUtf8()) << true << utf8;
-    QTest::newRow("ambiguous: è alone is the katakana ﾃｨ") << QByteArray("\xC3\xA8") << true
-                                                           << cp932;
+    QTest::newRow("ambiguous: è alone is the katakana ﾃｨ")
+        << QByteArray("\xC3\xA8") << true << cp932;
 
     QTest::newRow("ascii, whole") << QByteArray("abc") << true << cp932;
-    QTest::newRow("ascii start of a longer text") << QByteArray("abc") << false
-                                                  << text_encoding::unknown;
+    QTest::newRow("ascii start of a longer text")
+        << QByteArray("abc") << false << text_encoding::unknown;
     QTest::newRow("cut character alone after ascii") << QByteArray("abc\xE3\x81") << true << cp932;
 }
 
@@ -99,6 +147,34 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding() {
     QFETCH(bool, whole);
     QFETCH(text_encoding, encoding);
     QCOMPARE(choose_encoding(text, whole).encoding, encoding);
+}
+
+void tst_detect_encoding::readings_nothing_tells_apart_are_guesses_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<text_encoding>("encoding");
+    QTest::addColumn<bool>("guessed");
+    const auto cp932 = text_encoding::cp932, euc = text_encoding::eucjp;
+    QTest::newRow("euc-jp kanji of everyday use, 名前 or ﾌｾﾁｰ")
+        << QByteArray("\xCC\xBE\xC1\xB0") << euc << true;
+    QTest::newRow("half-width katakana word ﾃﾞｰﾀ or 筑粟")
+        << QByteArray("\xC3\xDE\xB0\xC0") << cp932 << true;
+    QTest::newRow("one kanji 委 or ｰﾑ") << QByteArray("\xB0\xD1") << cp932 << true;
+    QTest::newRow("è or ﾃｨ") << QByteArray("\xC3\xA8") << cp932 << true;
+    QTest::newRow("euc-jp hiragana") << QByteArray("\xA4\xA2\xA4\xA4") << euc << false;
+    QTest::newRow("euc-jp year after digits, 2014年") << QByteArray("2014\xC7\xAF") << euc << false;
+    QTest::newRow("code page 932 sentence")
+        << QByteArray("\x82\xA0\x82\xA2\x81\x42") << cp932 << false;
+    QTest::newRow("half-width katakana beside kanji")
+        << QByteArray("\x8A\xBF\xB1\xB2") << cp932 << false;
+}
+
+void tst_detect_encoding::readings_nothing_tells_apart_are_guesses() {
+    QFETCH(QByteArray, text);
+    QFETCH(text_encoding, encoding);
+    QFETCH(bool, guessed);
+    const encoding_choice choice = choose_encoding(text, true);
+    QCOMPARE(choice.encoding, encoding);
+    QCOMPARE(choice.guessed, guessed);
 }
 
 QTEST_GUILESS_MAIN(tst_detect_encoding)

@@ -105,6 +105,8 @@ private slots:
     void transcoding_split_anywhere_gives_the_same_bytes();
     void characters_across_chunk_ends_data();
     void characters_across_chunk_ends();
+    void long_ascii_start_is_judged_again_data();
+    void long_ascii_start_is_judged_again();
     void halves_on_two_threads_give_the_same_bytes_data();
     void halves_on_two_threads_give_the_same_bytes();
     void empty_chunks_are_no_lines();
@@ -777,6 +779,22 @@ void tst_page_writer::texts_in_other_encodings_data() {
     QTest::newRow("utf-16be without mark")
         << utf16("あ\r\nb", true) << a << a + "<br>\r\nb<br>\r\n";
     QTest::newRow("ascii") << QByteArray("abc") << QByteArray("abc") << QByteArray("abc<br>\r\n");
+    const QByteArray a32le("\x42\x30\0\0\r\0\0\0\n\0\0\0b\0\0\0", 16);
+    const QByteArray a32be("\0\0\x30\x42\0\0\0\r\0\0\0\n\0\0\0b", 16);
+    QTest::newRow("utf-32le mark")
+        << QByteArray("\xFF\xFE\0\0", 4) + a32le << a << a + "<br>\r\nb<br>\r\n";
+    QTest::newRow("utf-32be without mark") << a32be << a << a + "<br>\r\nb<br>\r\n";
+    QTest::newRow("utf-32 past unicode")
+        << QByteArray("\0\0\xFE\xFF\x7F\0\0\0\0\0\0b", 12) << QByteArray("&#65533;b")
+        << QByteArray("&#65533;b<br>\r\n");
+    // ① in NEC's row 13, 髙 among the NEC-selected IBM kanji (code page 51932) and among
+    // eucJP-ms's IBM extensions: as code page 932 writes them.
+    QTest::newRow("euc-jp as windows writes it")
+        << QByteArray("\xAD\xA1\xFC\xE2\x8F\xF4\xFB\xA4\xA2")
+        << QByteArray("\x87\x40\xFB\xFC\xFB\xFC") + a
+        << QByteArray("\x87\x40\xFB\xFC\xFB\xFC") + a + "<br>\r\n";
+    QTest::newRow("iso-2022-jp with nec's row 13")
+        << QByteArray("\x1B$B-!$\"\x1B(B") << "\x87\x40" + a << "\x87\x40" + a + "<br>\r\n";
 }
 
 void tst_page_writer::texts_in_other_encodings() {
@@ -1021,6 +1039,8 @@ void tst_page_writer::transcoding_split_anywhere_gives_the_same_bytes_data() {
     QTest::newRow("utf-8") << text_encoding::unknown << sample.toUtf8() << expected;
     QTest::newRow("utf-16le") << text_encoding::utf16le << utf16(sample, false) << expected;
     QTest::newRow("utf-16be") << text_encoding::utf16be << utf16(sample, true) << expected;
+    QTest::newRow("utf-32le") << text_encoding::utf32le << utf32(sample, false) << expected;
+    QTest::newRow("utf-32be") << text_encoding::utf32be << utf32(sample, true) << expected;
     // ～ and 😀 are not in JIS; 〜 (A1 C1) is, and the code page has it only as a reference.
     QTest::newRow("euc-jp") << text_encoding::eucjp
                             << QByteArray("a\x8F\xA2\xB7\r\n\xA4\xA2\x8E\xB1\n\xA1\xC1\xFF")
@@ -1077,6 +1097,34 @@ void tst_page_writer::characters_across_chunk_ends() {
     QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
                         design_colors, "t"));
     QVERIFY(body_of(read_file(path("out.htm"))).endsWith(tail));
+}
+
+void tst_page_writer::long_ascii_start_is_judged_again_data() {
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<QByteArray>("tail");  // the page's text ends so
+    QTest::newRow("iso-2022-jp") << QByteArray("\x1B$B$\"\x1B(B\r\n")
+                                 << QByteArray("a<br>\r\n\x82\xA0<br>\r\n");
+    QTest::newRow("euc-jp") << QByteArray("\xA4\xA2\xA4\xA4\r\n")
+                            << QByteArray("a<br>\r\n\x82\xA0\x82\xA2<br>\r\n");
+    QTest::newRow("code page 932")
+        << QByteArray("\x82\xA0\x82\xA2\r\n") << QByteArray("a<br>\r\n\x82\xA0\x82\xA2<br>\r\n");
+    QTest::newRow("utf-8") << QByteArray("\xE3\x81\x82\r\n")
+                           << QByteArray("a<br>\r\n\x82\xA0<br>\r\n");
+    QTest::newRow("terminal colours stay")
+        << QByteArray("\x1B[1mb\r\n") << QByteArray("a<br>\r\n\x1B[1mb<br>\r\n");
+}
+
+void tst_page_writer::long_ascii_start_is_judged_again() {
+    QFETCH(QByteArray, rest);
+    QFETCH(QByteArray, tail);
+    // Past the start that the encoding is first judged on, and past the first chunk.
+    const QByteArray start = QByteArray(80, 'a').append("\r\n").repeated(70000);
+    write_file(path("in.txt"), start + rest);
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
+                        design_colors, page_title::first_line(false)));
+    const QByteArray page = read_file(path("out.htm"));
+    QVERIFY(body_of(page).endsWith(tail));
+    QVERIFY(page.contains("<title>" + QByteArray(80, 'a') + "</title>"));
 }
 
 void tst_page_writer::halves_on_two_threads_give_the_same_bytes_data() {

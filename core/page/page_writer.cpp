@@ -124,6 +124,30 @@ encoding_choice encoding_of(QFile& input) {
     return choose_encoding(start, whole);
 }
 
+// The encoding of a text taken for UTF-8 on trust that turned out not to be, judged again
+// from its first byte past ASCII or its first escape sequence on, where the evidence is;
+// input is left where it was. What still looks like UTF-8 there is not: it passes through.
+text_encoding encoding_after_ascii(QFile& input, int mark_length) {
+    const qint64 at = input.pos();
+    qint64 from = mark_length;
+    input.seek(from);
+    for (bool found = false; !found;) {
+        const QByteArray chunk = input.read(64 << 10);
+        if (chunk.isEmpty()) break;
+        const auto it = std::find_if(chunk.cbegin(), chunk.cend(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 || c == '\x1B';
+        });
+        found = it != chunk.cend();
+        from += it - chunk.cbegin();
+    }
+    input.seek(from);
+    const QByteArray sample = input.read(encoding_sample_size);
+    const bool whole = input.atEnd();
+    input.seek(at);
+    const text_encoding e = choose_encoding(sample, whole).encoding;
+    return e == text_encoding::utf8 || e == text_encoding::unknown ? text_encoding::cp932 : e;
+}
+
 // Hands on_text the code page 932 form of the rest of input, for its first line: the
 // bytes themselves for cp932, else what a transcoder makes of them, a small chunk at a
 // time. Ends not_utf8 when a text taken for UTF-8 on trust turns out not to be after all,
@@ -283,7 +307,7 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
                 return !found;
             });
         if (result.how == reading::not_utf8) {
-            encoding = text_encoding::cp932;
+            encoding = encoding_after_ascii(input, mark_length);
             continue;
         }
         if (result.how == reading::enough) result.how = reading::done;
@@ -407,7 +431,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         bool unreadable = false;
         worker_set workers;
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
-        // the page starts again with the text passed through.
+        // the page starts again in the encoding judged from there.
         for (;;) {
             if (title.from_first_line) {
                 first_line first =
@@ -434,13 +458,14 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::not_utf8) return reading_error(input_path, r);
             if (r == reading::not_utf8) {
-                encoding = text_encoding::cp932;
+                encoding = encoding_after_ascii(input, choice.mark_length);
                 if (!output.restart()) break;  // commit() tells why
                 continue;
             }
             builder.end();
             sink.drain();
-            if (report) *report = {encoding, unreadable};
+            if (report)
+                *report = {encoding, unreadable, choice.guessed && encoding == choice.encoding};
             break;
         }
     } catch (const std::bad_alloc&) {

@@ -65,6 +65,9 @@ struct page_title {
 struct page_report {
     text_encoding encoding = text_encoding::cp932;
     bool unreadable_part = false;
+    // The text read as well in another encoding and nothing told which: its encoding is a
+    // guess (choose_encoding's guessed).
+    bool encoding_guessed = false;
 };
 
 // Reads every line of the input, builds the page and puts it at output_path in one

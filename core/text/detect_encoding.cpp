@@ -4,6 +4,7 @@
 #include "core/text/sequences.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace norvale {
 
@@ -21,43 +22,109 @@ bool is_ascii_alnum(byte b) {
     return is_ascii_letter(b) || (b >= '0' && b <= '9');
 }
 
-// UTF-16 without a mark. NUL bytes, which texts in the other encodings never hold, stand
-// on one side of the pairs; the line breaks (0A 00 or 00 0A) tell which, else the side
-// with more of them. A whole text of odd length is none. The reading must then be clean: no NUL character, no noncharacter,
-// no lone surrogate.
-text_encoding utf16_by_zeros(QByteArrayView start, bool whole_text) {
-    constexpr qsizetype window = 4096;
-    if (whole_text && start.size() % 2 != 0) return text_encoding::cp932;
-    const qsizetype n = std::min(start.size(), window) & ~qsizetype(1);
+// UTF-32 without a mark: every unit of four bytes a character, past U+0000 and not a
+// control but for tab, line breaks and form feed; the top byte of each is zero, so no
+// other text reads so. A whole text is of a length divisible by four.
+text_encoding utf32_by_units(QByteArrayView start, bool whole_text) {
+    const qsizetype n = std::min<qsizetype>(start.size(), 4096) & ~qsizetype(3);
+    if (n == 0 || (whole_text && start.size() % 4 != 0)) return text_encoding::unknown;
     const auto* p = reinterpret_cast<const byte*>(start.data());
-    qsizetype zeros[2] = {0, 0}, breaks[2] = {0, 0};  // [0]: little-endian side
-    for (qsizetype i = 0; i < n; i += 2) {
-        const bool is_break_le = p[i + 1] == 0 && (p[i] == '\n' || p[i] == '\r');
-        const bool is_break_be = p[i] == 0 && (p[i + 1] == '\n' || p[i + 1] == '\r');
-        zeros[0] += p[i + 1] == 0;
-        zeros[1] += p[i] == 0;
-        breaks[0] += is_break_le;
-        breaks[1] += is_break_be;
+    for (const bool big : {false, true}) {
+        bool all = true;
+        for (qsizetype i = 0; all && i < n; i += 4) {
+            const char32_t c =
+                big ? char32_t(p[i]) << 24 | p[i + 1] << 16 | p[i + 2] << 8 | p[i + 3]
+                    : char32_t(p[i + 3]) << 24 | p[i + 2] << 16 | p[i + 1] << 8 | p[i];
+            const bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f';
+            all = c != 0 && !control && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        }
+        if (all) return big ? text_encoding::utf32be : text_encoding::utf32le;
     }
-    if (zeros[0] + zeros[1] == 0) return text_encoding::cp932;
-    int side;
-    if (breaks[0] != breaks[1]) {
-        side = breaks[0] > breaks[1] ? 0 : 1;
-    } else if (zeros[0] > 2 * zeros[1]) {
-        side = 0;
-    } else if (zeros[1] > 2 * zeros[0]) {
-        side = 1;
-    } else {
-        return text_encoding::cp932;
-    }
+    return text_encoding::unknown;
+}
+
+// What the text is as UTF-16 in one byte order.
+struct utf16_reading {
+    qsizetype units = 0;
+    qsizetype kana = 0;      // hiragana and katakana
+    qsizetype japanese = 0;  // those, kanji code page 932 has, Japanese punctuation, full width
+    qsizetype breaks = 0;    // line breaks
+    // How much of a text it is: kana, spaces, punctuation, letters and digits count most,
+    // kanji less (kana and ASCII read the wrong way round are kanji, some of them real),
+    // anything else against.
+    qsizetype score = 0;
+    bool clean = true;  // no NUL, noncharacter or lone surrogate
+};
+
+utf16_reading read_utf16(const byte* p, qsizetype n, bool big) {
+    utf16_reading r;
     bool high_waiting = false;
-    for (qsizetype i = 0; i < n; i += 2) {
-        const char16_t unit = side == 0 ? char16_t(p[i + 1] << 8 | p[i]) : char16_t(p[i] << 8 | p[i + 1]);
-        if (unit == 0 || unit == 0xFFFE || unit == 0xFFFF) return text_encoding::cp932;
-        if (high_waiting != QChar::isLowSurrogate(unit)) return text_encoding::cp932;
-        high_waiting = QChar::isHighSurrogate(unit);
+    for (qsizetype i = 0; i + 1 < n; i += 2) {
+        const char16_t u = big ? char16_t(p[i] << 8 | p[i + 1]) : char16_t(p[i + 1] << 8 | p[i]);
+        ++r.units;
+        if (u == 0 || u == 0xFFFE || u == 0xFFFF || high_waiting != QChar::isLowSurrogate(u)) {
+            r.clean = false;
+        }
+        high_waiting = QChar::isHighSurrogate(u);
+        const bool kana = u >= 0x3041 && u <= 0x30FE;
+        const bool kanji = u >= 0x4E00 && u <= 0x9FFF && cp932_has(u);
+        const bool marks = (u >= 0x3000 && u <= 0x301F) || (u >= 0xFF01 && u <= 0xFF9F) ||
+                           (u >= 0x2010 && u <= 0x203B && cp932_has(u));
+        const bool space = u == ' ' || u == '\t' || u == '\n' || u == '\r';
+        const bool ascii = u > 0x20 && u < 0x7F;
+        r.kana += kana;
+        r.japanese += kana || kanji || marks;
+        r.breaks += u == '\n' || u == '\r';
+        r.score += kana || space ? 3 : marks || ascii ? 2 : kanji ? 1 : -2;
     }
-    return side == 0 ? text_encoding::utf16le : text_encoding::utf16be;
+    return r;
+}
+
+// UTF-16 without a mark, from what each byte order reads. With NUL bytes (which no text in
+// the other encodings has, and every ASCII character in UTF-16 does), the line breaks
+// decide, else the reading that gives more of a text. Without any, a reading of Japanese characters
+// alone, kana among them (code page 932 and EUC-JP read as UTF-16 give none), or kanji where
+// neither of those reads the bytes cleanly (whether they do is for the caller to say). Either way
+// the reading must be clean: no NUL character, no noncharacter, no lone surrogate. A whole text of
+// odd length is none.
+text_encoding utf16_by_reading(QByteArrayView start, bool whole_text, bool others_clean) {
+    constexpr qsizetype window = 4096;
+    if (whole_text && start.size() % 2 != 0) return text_encoding::unknown;
+    const qsizetype n = std::min(start.size(), window) & ~qsizetype(1);
+    if (n == 0) return text_encoding::unknown;
+    const auto* p = reinterpret_cast<const byte*>(start.data());
+    const utf16_reading r[2] = {read_utf16(p, n, false), read_utf16(p, n, true)};
+    auto encoding = [](int side) {
+        return side == 0 ? text_encoding::utf16le : text_encoding::utf16be;
+    };
+    const bool zeros = std::memchr(p, 0, size_t(n)) != nullptr;
+    if (zeros) {
+        if (r[0].breaks != r[1].breaks) {
+            const int side = r[0].breaks > r[1].breaks ? 0 : 1;
+            return r[side].clean ? encoding(side) : text_encoding::unknown;
+        }
+        for (int side = 0; side < 2; ++side) {
+            const utf16_reading& x = r[side];
+            const utf16_reading& y = r[side ^ 1];
+            if (x.clean && x.score > 0 && (!y.clean || x.score > y.score)) return encoding(side);
+        }
+        return text_encoding::unknown;
+    }
+    // No NUL byte: no ASCII character, no line break. Bytes that are line breaks or spaces
+    // are then those of a text in some other encoding.
+    if (std::memchr(p, '\n', size_t(n)) || std::memchr(p, '\r', size_t(n))) {
+        return text_encoding::unknown;
+    }
+    for (int side = 0; side < 2; ++side) {
+        const utf16_reading& x = r[side];
+        const utf16_reading& y = r[side ^ 1];
+        const bool all_japanese = x.clean && x.japanese == x.units;
+        const bool other_as_good = y.clean && y.japanese == y.units && y.kana >= x.kana;
+        if (all_japanese && !other_as_good && (x.kana > 0 || (!others_clean && x.units >= 2))) {
+            return encoding(side);
+        }
+    }
+    return text_encoding::unknown;
 }
 
 // ISO-2022-JP: a 7-bit text with one of its escape sequences that choose a Japanese set.
@@ -108,8 +175,7 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
     bool run_touches = false;
     auto end_run = [&](const byte* after) {
         if (run == 0) return;
-        if (run_touches || letter_near(after, 1) ||
-            (run >= 3 && run_greek_or_cyrillic == run)) {
+        if (run_touches || letter_near(after, 1) || (run >= 3 && run_greek_or_cyrillic == run)) {
             ++r.words;
         }
         run = 0;
@@ -145,39 +211,59 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
     return r;
 }
 
+bool katakana_fits(byte prev, byte b);
+
 // What the text is as EUC-JP, by the rows of JIS X 0208 its characters come from.
 struct euc_reading {
     qsizetype errors = 0;
     qsizetype characters = 0;
-    qsizetype kana_and_marks = 0;  // rows 1, 4 and 5: punctuation, hiragana, katakana
-    qsizetype common_kanji = 0;    // rows 16 to 47, level 1
+    qsizetype kana_and_marks = 0;  // rows 1, 4, 5 and 13: punctuation, hiragana, katakana, symbols
+    qsizetype common_kanji = 0;    // rows 16 to 47, level 1, and Windows' rows 89 to 92
+    qsizetype everyday_kanji = 0;  // kanji taught in school
     qsizetype counted = 0;         // level 1 kanji right after a digit: 2014年, 3個
+    qsizetype half_width = 0;      // half-width katakana, 8E and one byte
+    qsizetype half_width_ill_formed = 0;  // of those, in no word's shape
+    qsizetype half_width_marks = 0;       // of those, sound marks and long vowel marks
+    qsizetype supplementary = 0;          // JIS X 0212 kanji, 8F and two bytes
 };
 
 euc_reading read_euc(const byte* p, const byte* end) {
     euc_reading r;
     bool after_digit = false;
+    byte kana_before = 0;  // the half-width katakana before, as code page 932 writes it
     while (p < end) {
         if (*p < 0x80) {
             const int n = end - p >= 16 && all_ascii_16(p) ? 16 : 1;
             p += n;
             after_digit = is_ascii_digit(p[-1]) || (after_digit && n == 1 && p[-1] == ' ');
+            kana_before = 0;
             continue;
         }
         const decoded d = decode_euc(p, end);
         if (d.step == status::incomplete) break;
+        byte kana = 0;
         if (d.step == status::malformed) {
             ++r.errors;
         } else {
             ++r.characters;
-            const int row = *p - 0xA0;
-            if (*p != 0x8E && *p != 0x8F) {
-                r.kana_and_marks += row == 1 || row == 4 || row == 5;
-                r.common_kanji += row >= 16 && row <= 47;
-                r.counted += after_digit && row >= 16 && row <= 47;
+            const int row = *p - 0xA0, cell = p[1] - 0xA0;
+            if (*p == 0x8E) {
+                kana = p[1];
+                ++r.half_width;
+                r.half_width_ill_formed += !katakana_fits(kana_before, kana);
+                r.half_width_marks += kana == 0xB0 || kana == 0xDE || kana == 0xDF;
+            } else if (*p == 0x8F) {
+                ++r.supplementary;
+            } else {
+                const bool level_1 = row >= 16 && row <= 47;
+                r.kana_and_marks += row == 1 || row == 4 || row == 5 || row == 13;
+                r.common_kanji += level_1 || (row >= 89 && row <= 92);
+                r.everyday_kanji += is_everyday_kanji(row, cell);
+                r.counted += after_digit && level_1;
             }
         }
         after_digit = false;
+        kana_before = kana;
         p += d.length;
     }
     return r;
@@ -186,9 +272,9 @@ euc_reading read_euc(const byte* p, const byte* end) {
 // What the text is as code page 932.
 struct cp932_reading {
     qsizetype errors = 0;
-    qsizetype characters = 0;  // past ASCII
-    qsizetype half_width = 0;  // half-width katakana and their punctuation, A1 to DF
-    qsizetype odd_bytes = 0;   // 80, A0, FD to FF: U+0080 and private-use characters
+    qsizetype characters = 0;    // past ASCII
+    qsizetype half_width = 0;    // half-width katakana and their punctuation, A1 to DF
+    qsizetype odd_bytes = 0;     // 80, A0, FD to FF: U+0080 and private-use characters
     qsizetype beside_kanji = 0;  // half-width katakana next to a double-byte character
     qsizetype ill_formed = 0;    // half-width katakana no word is written with
 };
@@ -209,13 +295,21 @@ bool katakana_fits(byte prev, byte b) {
             return prev == 0xB3 || (prev >= 0xB6 && prev <= 0xC4) || (prev >= 0xCA && prev <= 0xCE);
         case 0xDF:  // ﾟ after ﾊ to ﾎ
             return prev >= 0xCA && prev <= 0xCE;
-        case 0xA7: case 0xA8: case 0xA9: case 0xAA: case 0xAB:  // ｧ to ｫ: ﾌｧ, ﾃｨ, ｳｫ...
-            return among(prev, "\xB2\xB3\xB7\xB8\xBC\xBD\xC1\xC2\xC3\xC4\xC6\xCB\xCC\xD0\xD8\xDE\xDF");
-        case 0xAC: case 0xAD: case 0xAE:  // ｬ ｭ ｮ after the i row (and ﾃ, ﾌ, ﾃﾞ, ﾋﾟ)
+        case 0xA7:
+        case 0xA8:
+        case 0xA9:
+        case 0xAA:
+        case 0xAB:  // ｧ to ｫ: ﾌｧ, ﾃｨ, ｳｫ...
+            return among(prev,
+                         "\xB2\xB3\xB7\xB8\xBC\xBD\xC1\xC2\xC3\xC4\xC6\xCB\xCC\xD0\xD8\xDE\xDF");
+        case 0xAC:
+        case 0xAD:
+        case 0xAE:  // ｬ ｭ ｮ after the i row (and ﾃ, ﾌ, ﾃﾞ, ﾋﾟ)
             return among(prev, "\xB7\xBC\xC1\xC3\xC6\xCB\xCC\xD0\xD8\xDE\xDF");
         case 0xAF:  // ｯ
-        case 0xB0:  // ｰ
             return after_kana;
+        case 0xB0:  // ｰ, also where a word was cut before it (ｰﾑ)
+            return after_kana || prev == 0;
         default:
             return true;
     }
@@ -266,14 +360,30 @@ cp932_reading read_cp932(const byte* p, const byte* end, bool whole_text) {
 encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     const encoding_mark mark = read_encoding_mark(start);
     if (mark.encoding != text_encoding::unknown) return {mark.encoding, mark.length};
-    if (const text_encoding e = utf16_by_zeros(start, whole_text); e != text_encoding::cp932) return {e};
-    if (looks_like_iso2022jp(start)) return {text_encoding::iso2022jp};
-
+    if (const text_encoding e = utf32_by_units(start, whole_text); e != text_encoding::unknown) {
+        return {e};
+    }
     const auto* p = reinterpret_cast<const byte*>(start.data());
     const auto* const end = p + start.size();
+    const bool has_nul = std::find(p, end, byte(0)) != end;
+    if (has_nul) {
+        if (const text_encoding e = utf16_by_reading(start, whole_text, true);
+            e != text_encoding::unknown) {
+            return {e};
+        }
+    }
+    if (looks_like_iso2022jp(start)) return {text_encoding::iso2022jp};
+
     const bool ascii_only = std::all_of(p, end, [](byte b) { return b < 0x80; });
-    // Nothing to go by yet: UTF-8 on trust for a longer text, as the rest may show.
-    if (ascii_only) return {whole_text ? text_encoding::cp932 : text_encoding::unknown};
+    if (ascii_only) {
+        // Hiragana in UTF-16 are bytes below 0x80 alone (あ is 42 30).
+        if (const text_encoding e = utf16_by_reading(start, whole_text, true);
+            !has_nul && e != text_encoding::unknown) {
+            return {e};
+        }
+        // Nothing to go by yet: UTF-8 on trust for a longer text, as the rest may show.
+        return {whole_text ? text_encoding::cp932 : text_encoding::unknown};
+    }
 
     const utf8_reading utf8 = read_utf8(p, end, whole_text);
     const bool utf8_clean = utf8.errors == 0 && (utf8.wide + utf8.two_byte > 0);
@@ -285,25 +395,50 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     // Bytes that code page 932 has as characters only for Windows' sake are no evidence
     // of it: they stand in two-byte UTF-8 (Š is C5 A0).
     const bool cp932_clean = cp932.errors == 0 && cp932.odd_bytes == 0;
+    if (const text_encoding e = utf16_by_reading(start, whole_text, euc_clean || cp932_clean);
+        !has_nul && e != text_encoding::unknown) {
+        return {e};
+    }
     const bool utf8_text = utf8.foreign == 0 && (utf8.words > 0 || cp932.odd_bytes > 0);
     if (utf8_clean && utf8_text) return {text_encoding::utf8};
 
     if (euc_clean && cp932_clean) {
         // Both read. EUC-JP's kana and kanji come out of code page 932 as half-width
-        // katakana, alone or beside kanji, that no word is written with (ｰﾜｿ｢ for 移植).
-        // EUC-JP needs a reading made mostly of kana, punctuation and level 1 kanji, and
-        // then one of: half-width katakana beside kanji or not in the shape of a word in
-        // code page 932's; kana, punctuation or a counted kanji (2014年) in its own when
-        // code page 932's is half-width katakana alone; no half-width katakana at all.
-        const bool common = 4 * (euc.kana_and_marks + euc.common_kanji) >= 3 * euc.characters;
+        // katakana, alone or beside kanji, that no word is written with (ｰﾜｿ｢ for 移植);
+        // its half-width katakana (8E and a byte) as kanji of one row (ﾌﾞﾚｰｶｰ as
+        // 捨酌尺鴫叱鴫). EUC-JP needs a reading made mostly of kana, punctuation, level 1
+        // and supplementary kanji and half-width katakana words (with a sound or long vowel
+        // mark, or of four or more: ﾀｿ is also 実質), and then one of: half-width katakana
+        // beside kanji or not in the shape of a word in code page 932's reading; when that
+        // is half-width katakana alone, kana, punctuation or a counted kanji (2014年) in
+        // EUC-JP's; no half-width katakana at all.
+        const bool half_width_words =
+            euc.half_width_ill_formed == 0 && (euc.half_width_marks > 0 || euc.half_width >= 4);
+        const qsizetype evidence = euc.kana_and_marks + euc.common_kanji + euc.supplementary +
+                                   (half_width_words ? euc.half_width : 0);
+        const bool common = 4 * evidence >= 3 * euc.characters;
         const bool half_width_alone = cp932.half_width == cp932.characters;
         const bool japanese =
-            common && (cp932.beside_kanji > 0 || cp932.ill_formed > 0 ||
-                       (half_width_alone ? euc.kana_and_marks + euc.counted > 0
-                                         : cp932.half_width == 0));
-        return {japanese ? text_encoding::eucjp : text_encoding::cp932};
+            common &&
+            (cp932.beside_kanji > 0 || cp932.ill_formed > 0 ||
+             (half_width_alone ? euc.kana_and_marks + euc.counted > 0 : cp932.half_width == 0));
+        if (japanese || !common || !half_width_alone) {
+            return {japanese ? text_encoding::eucjp : text_encoding::cp932};
+        }
+        // Half-width katakana words or kanji alone: nothing tells ﾌｧｲﾙ from the same bytes
+        // in EUC-JP, 肯堡. Two kanji or more, all of everyday use, win (形式, not ｷﾁｼｰ; but
+        // 筑粟 is ﾃﾞｰﾀ); either way the reading is told as a guess.
+        const bool everyday_words = euc.characters >= 2 && euc.everyday_kanji == euc.characters;
+        encoding_choice guess{everyday_words ? text_encoding::eucjp : text_encoding::cp932};
+        guess.guessed = true;
+        return guess;
     }
-    if (cp932_clean) return {text_encoding::cp932};
+    if (cp932_clean) {
+        // Two-byte UTF-8 characters standing alone are also half-width katakana: è is ﾃｨ.
+        encoding_choice choice{text_encoding::cp932};
+        choice.guessed = utf8_clean && cp932.half_width == cp932.characters;
+        return choice;
+    }
     if (euc_clean) return {text_encoding::eucjp};
     if (utf8_clean) return {text_encoding::utf8};
     // Nothing reads cleanly: the reading with the fewest faults, code page 932 on a tie.

@@ -13,6 +13,10 @@ namespace norvale {
 struct encoding_choice {
     text_encoding encoding = text_encoding::cp932;
     int mark_length = 0;
+    // The bytes read as well in another encoding, and nothing in them told which: a
+    // short text of half-width katakana alone in code page 932, or of kanji in EUC-JP, or
+    // of two-byte characters in UTF-8.
+    bool guessed = false;
 };
 
 // How much of the start of a text choose_encoding looks at.

@@ -24,6 +24,10 @@ constexpr int most_bytes_per_input_byte = 10;  // "&#65533;" for one bad byte, a
 
 encoding_mark read_encoding_mark(QByteArrayView start) {
     if (start.startsWith("\xEF\xBB\xBF")) return {text_encoding::utf8, 3};
+    // UTF-32's little-endian mark starts as UTF-16's does; a UTF-16 text does not go on with
+    // a NUL character.
+    if (start.startsWith(QByteArrayView("\xFF\xFE\0\0", 4))) return {text_encoding::utf32le, 4};
+    if (start.startsWith(QByteArrayView("\0\0\xFE\xFF", 4))) return {text_encoding::utf32be, 4};
     if (start.startsWith("\xFF\xFE")) return {text_encoding::utf16le, 2};
     if (start.startsWith("\xFE\xFF")) return {text_encoding::utf16be, 2};
     return {};
@@ -74,9 +78,31 @@ char* transcoder::put_character(char* w, char32_t c) {
     return put_cp932_html(w, c);
 }
 
+qsizetype transcoder::designation_at(QByteArrayView chunk) {
+    auto designates = [](char c) { return c == '$' || c == '('; };
+    if (std::exchange(escape_waiting_, false) && designates(chunk.front())) return 0;
+    for (qsizetype i = chunk.indexOf('\x1B'); i >= 0; i = chunk.indexOf('\x1B', i + 1)) {
+        if (i + 1 == chunk.size()) {
+            escape_waiting_ = true;
+        } else if (designates(chunk[i + 1])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 bool transcoder::feed(QByteArrayView chunk, QByteArray& out) {
     if (failed_) return false;
     if (chunk.isEmpty()) return true;
+    // A text taken for UTF-8 on trust is not, once ISO-2022-JP chooses a set of its own.
+    if (guessing_ && designation_at(chunk) >= 0) {
+        failed_ = true;
+        return false;
+    }
+    return feed_text(chunk, out);
+}
+
+bool transcoder::feed_text(QByteArrayView chunk, QByteArray& out) {
     const qsizetype start = out.size();
     out.resize(start + (chunk.size() + 8) * most_bytes_per_input_byte + 16);
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
@@ -91,6 +117,10 @@ bool transcoder::feed(QByteArrayView chunk, QByteArray& out) {
         case text_encoding::utf16le:
         case text_encoding::utf16be:
             w = feed_utf16(p, p + chunk.size(), w);
+            break;
+        case text_encoding::utf32le:
+        case text_encoding::utf32be:
+            w = feed_utf32(p, p + chunk.size(), w);
             break;
         default:
             w = feed_utf8(p, p + chunk.size(), w);
@@ -123,6 +153,10 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     if (!sliceable || failed_ || outs.size() < 2 || chunk.size() < 2 * worth_a_thread) {
         return feed(chunk, outs.front());
     }
+    if (guessing_ && designation_at(chunk) >= 0) {
+        failed_ = true;
+        return false;
+    }
     // Slices start where characters do; where none starts near a cut, the slice before
     // goes on through it.
     const qsizetype wanted =
@@ -135,7 +169,7 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     starts.push_back(chunk.size());
     const qsizetype slices = qsizetype(starts.size()) - 1;
     auto slice = [&](qsizetype i) { return chunk.sliced(starts[i], starts[i + 1] - starts[i]); };
-    if (slices < 2) return feed(chunk, outs.front());
+    if (slices < 2) return feed_text(chunk, outs.front());
 
     // The first slice goes on from this transcoder's state; the others start afresh.
     std::vector<transcoder> rest;
@@ -145,7 +179,7 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     std::vector<char> still_utf8(size_t(slices), 1);  // always, for a known encoding
     workers.run(int(slices), [&](int i) {
         transcoder& t = i == 0 ? *this : rest[size_t(i - 1)];
-        still_utf8[size_t(i)] = t.feed(slice(i), outs[size_t(i)]);
+        still_utf8[size_t(i)] = t.feed_text(slice(i), outs[size_t(i)]);
     });
     if (!still_utf8[0]) return false;
     // A character a slice left unfinished meets the start of another: malformed.
@@ -286,6 +320,28 @@ char* transcoder::feed_utf16(const unsigned char* p, const unsigned char* end, c
         } else {
             w = put_character(w, unit);
         }
+    }
+    return w;
+}
+
+char* transcoder::feed_utf32(const unsigned char* p, const unsigned char* end, char* w) {
+    const bool big = encoding_ == text_encoding::utf32be;
+    while (p < end) {
+        // Units come whole from pending_ once the last chunk's cut one is made up.
+        const unsigned char* unit = p;
+        if (pending_size_ > 0 || end - p < 4) {
+            while (pending_size_ < 4 && p < end)
+                pending_[pending_size_++] = *p++;
+            if (pending_size_ < 4) break;
+            pending_size_ = 0;
+            unit = pending_;
+        } else {
+            p += 4;
+        }
+        const char32_t c = big ? char32_t(unit[0]) << 24 | unit[1] << 16 | unit[2] << 8 | unit[3]
+                               : char32_t(unit[3]) << 24 | unit[2] << 16 | unit[1] << 8 | unit[0];
+        const bool character = c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        w = character ? put_character(w, c) : replacement(w);
     }
     return w;
 }

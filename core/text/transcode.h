@@ -1,4 +1,4 @@
-// Texts saved as UTF-8, UTF-16, EUC-JP or ISO-2022-JP, turned into code page 932 for the
+// Texts saved as UTF-8, UTF-16, UTF-32, EUC-JP or ISO-2022-JP, turned into code page 932 for the
 // page. Code page 932 texts pass through byte for byte and never come here.
 #pragma once
 
@@ -15,6 +15,8 @@ enum class text_encoding {
     utf8,     // byte-order mark EF BB BF
     utf16le,  // FF FE
     utf16be,  // FE FF
+    utf32le,  // FF FE 00 00
+    utf32be,  // 00 00 FE FF
     cp932,    // passes through unchanged
     eucjp,
     iso2022jp,
@@ -31,10 +33,10 @@ encoding_mark read_encoding_mark(QByteArrayView start);
 // Turns text arriving in chunks, split anywhere, into code page 932 bytes; characters
 // the code page lacks become "&#N;". Line breaks come out as the same CR and LF bytes.
 // For an unknown encoding, feed() and finish() return false as soon as the text is not
-// UTF-8 with at least one complete multi-byte character: it is then to be passed
-// through as code page 932 from its start. Known encodings never fail: a malformed
-// sequence (or a code its character set lacks) becomes "&#65533;", and replaced() says so.
-// With markup_as_text, the text's own <, > and & come out as &lt;, &gt; and &amp;.
+// UTF-8 with at least one complete multi-byte character, or has an escape sequence of
+// ISO-2022-JP: it is then to be judged again where that shows. Known encodings never fail: a
+// malformed sequence (or a code its character set lacks) becomes "&#65533;", and replaced() says
+// so. With markup_as_text, the text's own <, > and & come out as &lt;, &gt; and &amp;.
 class transcoder {
 public:
     explicit transcoder(text_encoding encoding, bool markup_as_text = false);
@@ -51,10 +53,16 @@ public:
     bool replaced() const { return replaced_; }
 
 private:
+    // feed() without the look for ISO-2022-JP's escape sequences.
+    bool feed_text(QByteArrayView chunk, QByteArray& out);
+    // Where chunk (after the chunks before) has an escape sequence that chooses a set of
+    // ISO-2022-JP, or -1.
+    qsizetype designation_at(QByteArrayView chunk);
     char* feed_utf8(const unsigned char* p, const unsigned char* end, char* w);
     template <bool markup_as_text>
     char* feed_utf8_whole(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_utf16(const unsigned char* p, const unsigned char* end, char* w);
+    char* feed_utf32(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_euc(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_iso2022(const unsigned char* p, const unsigned char* end, char* w);
     // Reads one character or escape sequence of ISO-2022-JP at p; 0 when it runs into end.
@@ -69,6 +77,7 @@ private:
     bool markup_as_text_;
     bool failed_ = false;
     bool saw_multibyte_ = false;
+    bool escape_waiting_ = false;    // the last chunk ended in ESC
     unsigned char pending_[4] = {};  // the start of a character the last chunk cut
     int pending_size_ = 0;
     char16_t high_surrogate_ = 0;  // UTF-16: waiting for its low half

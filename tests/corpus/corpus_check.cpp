@@ -1,13 +1,16 @@
 // Reads a list of texts, each in some encoding beside the same text in UTF-8 with a mark,
 // turns both into pages and checks that the first page says what the second does and
-// that the text was taken for the encoding it is in. Prints the counts per encoding and
-// the first misreads of each. Fails on any misread but those of short texts in EUC-JP and
-// UTF-8, where the bytes are also code page 932 katakana, and on any text told unreadable.
+// that the text was taken for the encoding it is in. Prints per kind of text how many were
+// read right, misread but told (the page report says part was unreadable or the encoding
+// a guess) and misread silently, with nkf's guess where the list gives it, and the first
+// misreads of each. Fails on any silent misread, and on any text read right but told
+// unreadable (every text here is clean).
 //   corpus_check LIST WORK_FOLDER [ALL_MISREADS_FILE]
-// LIST: one line per text, "ENCODING<TAB>TEXT<TAB>REFERENCE", ENCODING one of cp932,
-// eucjp, iso2022jp, utf16le, utf16be, utf8 (with or without a mark).
-#include "core/text/cp932.h"
+// LIST: one line per text, "KIND<TAB>TEXT<TAB>REFERENCE[<TAB>NKF_GUESS]", KIND an encoding
+// (cp932, eucjp, iso2022jp, utf16le, utf16be, utf32le, utf32be, utf8) and after a dash
+// what kind of text it is.
 #include "core/page/page_writer.h"
+#include "core/text/cp932.h"
 
 #include <QFile>
 #include <QMap>
@@ -20,10 +23,27 @@ using namespace norvale;
 namespace {
 
 const QMap<QString, text_encoding> names{
-    {"cp932", text_encoding::cp932},     {"eucjp", text_encoding::eucjp},
+    {"cp932", text_encoding::cp932},         {"eucjp", text_encoding::eucjp},
     {"iso2022jp", text_encoding::iso2022jp}, {"utf16le", text_encoding::utf16le},
-    {"utf16be", text_encoding::utf16be}, {"utf8", text_encoding::utf8},
+    {"utf16be", text_encoding::utf16be},     {"utf8", text_encoding::utf8},
+    {"utf32le", text_encoding::utf32le},     {"utf32be", text_encoding::utf32be},
 };
+
+// Whether nkf's guess names the encoding: nkf says UTF-16 and UTF-32 without the byte order
+// when the text has a mark, and ASCII for a text of ASCII alone.
+bool nkf_says(const QString& guess, const QString& encoding, bool ascii) {
+    const QString g = guess.section(u' ', 0, 0);
+    if (ascii && g == u"ASCII") return true;
+    if (encoding == u"cp932") return g == u"Shift_JIS" || g == u"CP932";
+    if (encoding == u"eucjp") return g == u"EUC-JP" || g == u"CP51932" || g == u"eucJP-ms";
+    if (encoding == u"iso2022jp") return g == u"ISO-2022-JP";
+    if (encoding == u"utf8") return g == u"UTF-8";
+    if (encoding.startsWith(u"utf16"))
+        return g == u"UTF-16" || g.toLower() == "utf-16" + encoding.mid(5);
+    if (encoding.startsWith(u"utf32"))
+        return g == u"UTF-32" || g.toLower() == "utf-32" + encoding.mid(5);
+    return false;
+}
 
 QString page_text(const QString& path) {
     QFile f(path);
@@ -32,7 +52,8 @@ QString page_text(const QString& path) {
 }
 
 struct counts {
-    int texts = 0, misread = 0, taken_for_other = 0, flagged = 0;
+    int texts = 0, right = 0, told = 0, silent = 0, taken_for_other = 0, false_alarms = 0;
+    int nkf_asked = 0, nkf_right = 0;
     int beside_cp932 = 0, same_bytes = 0;  // texts with a code page 932 twin; equal pages
     QStringList first;
 };
@@ -61,7 +82,7 @@ int main(int argc, char** argv) {
     QTextStream in(&list);
     while (!in.atEnd()) {
         const QStringList f = in.readLine().split(u'\t');
-        if (f.size() != 3) continue;
+        if (f.size() != 3 && f.size() != 4) continue;
         const QString kind = f[0];
         counts& c = by_kind[kind];
         ++c.texts;
@@ -83,31 +104,54 @@ int main(int argc, char** argv) {
             if (cp932_pages.value(f[2]) == page) ++c.same_bytes;
         }
         // A text of ASCII alone is the same in all of them.
-        QFile text(f[1]);
-        const QByteArray bytes = text.open(QIODevice::ReadOnly) ? text.readAll() : QByteArray();
-        const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char ch) { return ch >= 0; });
+        const QByteArray bytes = file_bytes(f[1]);
+        const bool ascii =
+            std::all_of(bytes.cbegin(), bytes.cend(), [](char ch) { return ch >= 0; });
+        if (f.size() == 4) {
+            ++c.nkf_asked;
+            c.nkf_right += nkf_says(f[3], expected_kind, ascii);
+        }
         const bool right_encoding = got.encoding == names.value(expected_kind) || ascii;
         // A code page 932 text passes through: iconv's choices for characters the code page
         // has twice or lacks are its own, and the page keeps them byte for byte.
         const bool same_text = expected_kind == u"cp932" ||
                                page_text(work + "/page.htm") == page_text(work + "/reference.htm");
-        // Every text here is clean: none may be told unreadable.
-        if (got.unreadable_part) {
-            ++c.flagged;
+        const bool told = got.unreadable_part || got.encoding_guessed;
+        if (right_encoding && same_text) {
+            ++c.right;
+            // Every text here is clean: none may be told unreadable.
+            if (got.unreadable_part) {
+                ++c.false_alarms;
+                ++failures;
+            }
+            continue;
+        }
+        if (told) {
+            ++c.told;
+        } else {
+            ++c.silent;
             ++failures;
         }
-        if (right_encoding && same_text) continue;
-        // Short texts in EUC-JP or UTF-8 that also read as half-width katakana are
-        // ambiguous; they are counted, not failed.
-        if (kind != u"eucjp-short" && kind != u"utf8-short") ++failures;
-        ++c.misread;
         if (!right_encoding) ++c.taken_for_other;
         if (c.first.size() < 5) c.first << f[1];
-        if (misreads.isOpen()) misreads.write((kind + u'\t' + f[1] + u'\n').toUtf8());
+        if (misreads.isOpen()) {
+            misreads.write(
+                (kind + u'\t' + f[1] + QString(told ? "\ttold\n" : "\tsilent\n")).toUtf8());
+        }
     }
+    std::printf("%-22s %7s %7s %6s %6s %9s\n", "kind", "texts", "right", "told", "silent",
+                "nkf right");
     for (auto it = by_kind.cbegin(); it != by_kind.cend(); ++it) {
-        std::printf("%-22s %6d texts, %d misread (%d taken for another encoding), %d told unreadable",
-                    qPrintable(it.key()), it->texts, it->misread, it->taken_for_other, it->flagged);
+        std::printf("%-22s %7d %7d %6d %6d", qPrintable(it.key()), it->texts, it->right, it->told,
+                    it->silent);
+        if (it->nkf_asked > 0) {
+            std::printf(" %9d", it->nkf_right);
+        } else {
+            std::printf(" %9s", "-");
+        }
+        if (it->taken_for_other > 0)
+            std::printf("; %d taken for another encoding", it->taken_for_other);
+        if (it->false_alarms > 0) std::printf("; %d right but told unreadable", it->false_alarms);
         if (it->beside_cp932 > 0) {
             std::printf("; page byte for byte the code page 932 one's: %d of %d", it->same_bytes,
                         it->beside_cp932);
