@@ -87,6 +87,8 @@ private slots:
     void markup_check_shows_the_text_as_written();
     void done_prompt_tells_of_unreadable_parts_data();
     void done_prompt_tells_of_unreadable_parts();
+    void files_that_are_not_texts_are_refused_data();
+    void files_that_are_not_texts_are_refused();
     void options_choose_flavour_and_breaks();
     void write_failure_is_reported_data();
     void write_failure_is_reported();
@@ -487,6 +489,41 @@ void tst_convert::done_prompt_tells_of_unreadable_parts_data() {
     QTest::newRow("a byte no encoding reads")
         << QByteArray("\x83\x81\x83\x20\r\n")
         << done_text + "\r\nただし、文字コードを判別できない部分がありました。";
+    QTest::newRow("half-width katakana that are also euc-jp kanji")
+        << QByteArray("\xC3\xDE\xB0\xC0\r\n")
+        << done_text + "\r\nただし、文字コードがはっきりしないため、シフトJISとして読みました。";
+    QTest::newRow("a stray control character")
+        << QByteArray("\x83\x81\x07\x83\x82\r\n") << done_text;
+}
+
+void tst_convert::files_that_are_not_texts_are_refused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray padding = QByteArray("\x01\x00\x10\x20", 4).repeated(16);
+    QTest::newRow("png") << "\x89PNG\r\n\x1A\n" + padding;
+    QTest::newRow("jpeg") << "\xFF\xD8\xFF\xE0" + padding;
+    QTest::newRow("pdf") << "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n" + QByteArray("1 0 obj\n");
+    QTest::newRow("elf program") << "\x7F"
+                                    "ELF\x02\x01\x01" +
+                                        padding;
+    QTest::newRow("gzip") << "\x1F\x8B\x08\x00" + padding;
+    QTest::newRow("zip") << "PK\x03\x04\x14\x00" + padding;
+    QTest::newRow("nul bytes in no utf-16") << QByteArray("ab\0\0\0cd\0\xFF\x81", 10);
+    QTest::newRow("control bytes") << QByteArray("\x01\x02\x03\x04\x05\x06text\x10\x11");
+}
+
+void tst_convert::files_that_are_not_texts_are_refused() {
+    QFETCH(QByteArray, bytes);
+    write_file(path("in.txt"), bytes);
+    write_file(path("out.htm"), "old");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0], "「" + path("in.txt") + "」はテキストファイルではないようです。",
+                         prompt_kind::ok_only, program_title);
+    QCOMPARE(read_file(path("out.htm")), QByteArray("old"));
+    QCOMPARE(QApplication::focusWidget(), edit("txt_text"));
 }
 
 void tst_convert::done_prompt_tells_of_unreadable_parts() {

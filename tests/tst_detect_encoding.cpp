@@ -17,6 +17,8 @@ private slots:
     void texts_are_taken_for_their_encoding();
     void readings_nothing_tells_apart_are_guesses_data();
     void readings_nothing_tells_apart_are_guesses();
+    void files_that_are_no_texts_data();
+    void files_that_are_no_texts();
 };
 
 void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
@@ -175,6 +177,38 @@ void tst_detect_encoding::readings_nothing_tells_apart_are_guesses() {
     const encoding_choice choice = choose_encoding(text, true);
     QCOMPARE(choice.encoding, encoding);
     QCOMPARE(choice.guessed, guessed);
+}
+
+void tst_detect_encoding::files_that_are_no_texts_data() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<bool>("no_text");
+    QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << true;
+    QTest::newRow("gif") << QByteArray("GIF89a\x01\0\x01\0", 10) << true;
+    QTest::newRow("xz") << QByteArray(
+                               "\xFD"
+                               "7zXZ\0\0\x04",
+                               8)
+                        << true;
+    QTest::newRow("two nul bytes") << QByteArray("abc\0def\0", 8) << true;
+    QTest::newRow("a tenth control bytes") << QByteArray(
+                                                  "\x01\x02\x03\x04"
+                                                  "abcdefghijklmnopqrstuvwxyz1234")
+                                           << true;
+    QTest::newRow("one stray nul byte") << QByteArray("abc\0def", 7) << false;
+    QTest::newRow("three stray control bytes") << QByteArray("\x01\x02\x03") << false;
+    QTest::newRow("a bell in a long line")
+        << QByteArray("\x07").append(QByteArray(40, 'a')).repeated(4) << false;
+    QTest::newRow("iso-2022-jp escapes and shifts")
+        << QByteArray("\x1B$B$\"\x1B(B\x0E1\x0F\x1B$B$$\x1B(B") << false;
+    QTest::newRow("tabs, form feeds, line breaks") << QByteArray("\ta\fb\r\n\t\t\f") << false;
+    QTest::newRow("a text that starts PK") << QByteArray("PKG list\r\n") << false;
+    QTest::newRow("utf-16le") << utf16(QStringLiteral("abc\r\n"), false) << false;
+}
+
+void tst_detect_encoding::files_that_are_no_texts() {
+    QFETCH(QByteArray, start);
+    QFETCH(bool, no_text);
+    QCOMPARE(is_not_text(start, choose_encoding(start, true).encoding), no_text);
 }
 
 QTEST_GUILESS_MAIN(tst_detect_encoding)

@@ -33,6 +33,8 @@ convert_outcome frm_main::run_step(const QString& input_path, convert_step step)
                                                                          : std::nullopt;
     });
     if (!error) return *outcome;
+    // A step that ended with a reason of its own says it.
+    if (outcome->error && outcome->reason == convert_reason::not_a_text) return *outcome;
     // Stopped, or broken off by what the work threw: the error is all there is.
     convert_outcome ended;
     ended.reason = error->reason == file_reason::cancelled ? convert_reason::cancelled
@@ -86,6 +88,7 @@ void frm_main::run_convert() {
                        [request](work_progress& p) { return write_converted(request, p); });
     if (outcome.reason != convert_reason::done) {
         prompt(outcome_text(outcome), prompt_kind::ok_only);
+        if (outcome.reason == convert_reason::not_a_text) focus(text_box::input);
         if (outcome.reason == convert_reason::failed) {
             focus(outcome.error->role == file_role::input ? text_box::input : text_box::output);
         }

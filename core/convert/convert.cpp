@@ -18,9 +18,14 @@ convert_outcome with_reason(convert_reason reason, std::optional<file_error> err
 
 // A stop is told as such; any other failure with its error.
 convert_outcome from_error(const file_error& error) {
-    return with_reason(
-        error.reason == file_reason::cancelled ? convert_reason::cancelled : convert_reason::failed,
-        error);
+    switch (error.reason) {
+        case file_reason::cancelled:
+            return with_reason(convert_reason::cancelled, error);
+        case file_reason::not_a_text:
+            return with_reason(convert_reason::not_a_text, error);
+        default:
+            return with_reason(convert_reason::failed, error);
+    }
 }
 
 // The title as the page holds it, in code page 932. A typed title is shown as typed as
@@ -94,6 +99,7 @@ convert_outcome write_converted(const convert_request& request, work_progress& p
     if (error) return from_error(*error);
     convert_outcome outcome = with_reason(convert_reason::done);
     outcome.unreadable_part = report.unreadable_part;
+    if (report.encoding_guessed) outcome.guessed_encoding = report.encoding;
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "core/output/file_error.h"
 #include "core/output/safe_output.h"
 #include "core/page/page_template.h"
+#include "core/text/transcode.h"
 #include "core/work/work_progress.h"
 
 #include <QString>
@@ -38,6 +39,7 @@ enum class convert_reason {
     output_is_input,   // the page would replace its own text
     output_kept,       // a file stands at the output path and was to be kept
     cancelled,         // stopped before the page replaced anything
+    not_a_text,        // the input is some other kind of file; no page was written
     failed,            // error tells what went wrong reading the text or writing the page
 };
 
@@ -46,9 +48,11 @@ struct convert_outcome {
     int color_box = -1;  // for bad_color
     // The colours of the codes checked, in box order up to a bad one (which has none).
     std::array<std::optional<std::int32_t>, color_box_count> colors;
-    std::optional<file_error> error;  // for input_missing, input_unreadable and failed
+    std::optional<file_error> error;  // for input_missing, input_unreadable, not_a_text, failed
     bool output_exists = false;       // from check_output: writing replaces a file
     bool unreadable_part = false;     // for done: some of the text decoded to no character
+    // For done: the text read as well in another encoding, and was read in this one.
+    std::optional<text_encoding> guessed_encoding;
 };
 
 // The steps of a conversion, in the order they must run. A caller that asks before an

@@ -71,6 +71,9 @@ QString file_error_text(const file_error& error) {
                 "ほかのプログラムが同じファイルに書き込んでいるところのようです。"
                 "しばらくしてからもう一度お試しください。");
             break;
+        case file_reason::not_a_text:
+            why = QStringLiteral("テキストファイルではないようです。");
+            break;
         case file_reason::cancelled:
             why = QStringLiteral("変換を中止しました。");
             break;
@@ -98,14 +101,41 @@ QString file_error_text(const file_error& error) {
     return what + QStringLiteral("\r\n") + where + why + fate;
 }
 
+QString encoding_name(text_encoding encoding) {
+    switch (encoding) {
+        case text_encoding::cp932:
+            return QStringLiteral("シフトJIS");
+        case text_encoding::eucjp:
+            return QStringLiteral("EUC-JP");
+        case text_encoding::iso2022jp:
+            return QStringLiteral("JIS");
+        case text_encoding::utf16le:
+        case text_encoding::utf16be:
+            return QStringLiteral("UTF-16");
+        case text_encoding::utf32le:
+        case text_encoding::utf32be:
+            return QStringLiteral("UTF-32");
+        case text_encoding::unknown:
+        case text_encoding::utf8:
+            break;
+    }
+    return QStringLiteral("UTF-8");
+}
+
 QString outcome_text(const convert_outcome& outcome) {
     switch (outcome.reason) {
         case convert_reason::ready:
             break;
-        case convert_reason::done:
-            return outcome.unreadable_part ? convert_texts::done + QStringLiteral("\r\n") +
-                                                 convert_texts::unreadable_part
-                                           : convert_texts::done;
+        case convert_reason::done: {
+            QString text = convert_texts::done;
+            if (outcome.unreadable_part)
+                text += QStringLiteral("\r\n") + convert_texts::unreadable_part;
+            if (outcome.guessed_encoding) {
+                text += QStringLiteral("\r\n") + convert_texts::encoding_guessed.arg(
+                                                     encoding_name(*outcome.guessed_encoding));
+            }
+            return text;
+        }
         case convert_reason::bad_color:
             return convert_texts::color_error;
         case convert_reason::input_missing:
@@ -116,6 +146,8 @@ QString outcome_text(const convert_outcome& outcome) {
             return QStringLiteral("書き出しファイルがすでにあるので、変換しませんでした。");
         case convert_reason::cancelled:
             return convert_texts::stopped;
+        case convert_reason::not_a_text:
+            return convert_texts::not_a_text.arg(outcome.error ? outcome.error->path : QString());
         case convert_reason::input_unreadable:
         case convert_reason::failed:
             if (outcome.error) return file_error_text(*outcome.error);

@@ -21,12 +21,20 @@ inline const QString done =
 // Added to done when some of the text decoded to no character.
 inline const QString unreadable_part =
     QStringLiteral("ただし、文字コードを判別できない部分がありました。");
+// Added to done when the text read as well in another encoding; %1: the one it was read in.
+inline const QString encoding_guessed =
+    QStringLiteral("ただし、文字コードがはっきりしないため、%1として読みました。");
+// %1: the input's path.
+inline const QString not_a_text = QStringLiteral("「%1」はテキストファイルではないようです。");
 inline const QString stopped =
     QStringLiteral("変換を中止しました。書き出しファイルは変更されていません。");
 }  // namespace convert_texts
 
 // The prompt text for a failed read or write, naming the file and what went wrong.
 QString file_error_text(const file_error& error);
+
+// The name the prompts give an encoding.
+QString encoding_name(text_encoding encoding);
 
 // What outcome says to the user: for every reason but ready. Lines are broken by CR LF.
 QString outcome_text(const convert_outcome& outcome);

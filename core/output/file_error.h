@@ -25,6 +25,7 @@ enum class file_reason {
     busy,            // another program is replacing the same file just now
     foreign_link,    // another user's link in a shared folder: not followed
     cancelled,       // the user stopped the work; nothing was written
+    not_a_text,      // an input that is some other kind of file (a picture, a program)
 };
 
 // What became of a file that stood at an output path when writing it failed.

@@ -115,13 +115,18 @@ reading read_chunks(QFile& input, qsizetype size, work_progress* progress, OnChu
     }
 }
 
-// The encoding to read input in, judged from its start; input is left where it was.
-encoding_choice encoding_of(QFile& input) {
+// The encoding to read input in, judged from its start, or not_a_text; input is left where
+// it was.
+std::optional<file_error> encoding_of(QFile& input, encoding_choice& choice) {
     const qint64 at = input.pos();
     const QByteArray start = input.read(encoding_sample_size);
     const bool whole = input.atEnd();
     input.seek(at);
-    return choose_encoding(start, whole);
+    choice = choose_encoding(start, whole);
+    if (is_not_text(start, choice.encoding)) {
+        return input_error(input.fileName(), file_reason::not_a_text);
+    }
+    return std::nullopt;
 }
 
 // The encoding of a text taken for UTF-8 on trust that turned out not to be, judged again
@@ -365,7 +370,8 @@ first_line_result read_first_line(const QString& input_path, work_progress* prog
     QFile input(input_path);
     if (auto error = open_input(input)) return {{}, error};
     try {
-        const encoding_choice choice = encoding_of(input);
+        encoding_choice choice;
+        if (auto refused = encoding_of(input, choice)) return {{}, refused};
         text_encoding encoding = choice.encoding;
         first_line first = first_line_of(input, choice.mark_length, encoding, progress);
         if (first.how != reading::done) return {{}, reading_error(input_path, first.how)};
@@ -412,6 +418,13 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                                      const output_hooks& output_seams) {
     QFile input(input_path);
     if (auto error = open_input(input)) return error;
+    // Something that is no text is refused before the page is begun.
+    encoding_choice choice;
+    try {
+        if (auto refused = encoding_of(input, choice)) return refused;
+    } catch (const std::bad_alloc&) {
+        return input_error(input_path, file_reason::too_large);
+    }
 
     document_options options;
     options.html_mode = html_mode;
@@ -426,7 +439,6 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     // Given up before the old file is touched: an abandoned page leaves no trace.
     const file_error cancelled = output.error(file_reason::cancelled);
     try {
-        const encoding_choice choice = encoding_of(input);
         text_encoding encoding = choice.encoding;
         bool unreadable = false;
         worker_set workers;

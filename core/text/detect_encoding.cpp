@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace norvale {
 
@@ -448,6 +449,43 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     const qsizetype cp932_faults = cp932.errors + cp932.odd_bytes + cp932.ill_formed;
     if (euc.errors < cp932_faults && euc.characters > euc.errors) return {text_encoding::eucjp};
     return {text_encoding::cp932};
+}
+
+bool is_not_text(QByteArrayView start, text_encoding encoding) {
+    static constexpr std::string_view signatures[] = {
+        "\x89PNG\r\n\x1A\n",
+        "\xFF\xD8\xFF",
+        "GIF87a",
+        "GIF89a",
+        "%PDF-",
+        "\x7F"
+        "ELF",
+        "\x1F\x8B",
+        "PK\x03\x04",
+        "PK\x05\x06",
+        {"\xFD"
+         "7zXZ\0",
+         6},
+        "BZh91AY&SY",
+    };
+    for (const std::string_view signature : signatures) {
+        if (start.startsWith(QByteArrayView(signature.data(), qsizetype(signature.size())))) {
+            return true;
+        }
+    }
+    const bool wide = encoding == text_encoding::utf16le || encoding == text_encoding::utf16be ||
+                      encoding == text_encoding::utf32le || encoding == text_encoding::utf32be;
+    if (wide) return false;
+    qsizetype nuls = 0, controls = 0;
+    for (const char c : start) {
+        const byte b = byte(c);
+        nuls += b == 0;
+        // Tab, line breaks, form feed, ISO-2022-JP's shifts and escapes stand in texts.
+        controls += (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x0E &&
+                     b != 0x0F && b != 0x1B) ||
+                    b == 0x7F;
+    }
+    return nuls >= 2 || (controls >= 4 && 10 * controls >= start.size());
 }
 
 }  // namespace norvale

@@ -30,4 +30,10 @@ constexpr qsizetype encoding_sample_size = 256 << 10;
 // its texts pass through as they are.
 encoding_choice choose_encoding(QByteArrayView start, bool whole_text);
 
+// Whether start, the first bytes of a file read in encoding, shows it is no text: the
+// signature of a well-known file format (PNG, JPEG, GIF, PDF, ELF, gzip, zip, bzip2, xz),
+// NUL bytes in a text read in neither UTF-16 nor UTF-32, or a tenth of its bytes control
+// characters no text is written with. A stray control character does not count.
+bool is_not_text(QByteArrayView start, text_encoding encoding);
+
 }  // namespace norvale
