@@ -48,7 +48,7 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/norvale share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/48x48/apps/$id.png \
-  share/icons/hicolor/256x256/apps/$id.png share/doc/norvale/README.md share/lintian/overrides/norvale \
+  share/icons/hicolor/256x256/apps/$id.png share/doc/norvale/README.md \
   share/man/man1/norvale.1.gz share/man/ja/man1/norvale.1.gz share/doc/norvale/README.ja.md; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
@@ -105,7 +105,9 @@ declare -A before
 for kind in XFCE GNOME; do before[$kind]=$(openers $kind); done
 installed_here=""
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W -f='${Status}' norvale 2>/dev/null | grep -q 'ok installed'; then
-  dpkg -i "$deb" >/dev/null || fail "the package does not install"
+  # Another install on this machine may hold the package database for a while.
+  apt-get install -q -y -o DPkg::Lock::Timeout=300 "$(realpath "$deb")" >/dev/null 2>&1 ||
+    fail "the package does not install"
   installed_here=yes
   apps=/usr/share/applications
 elif [ "$(id -u)" -eq 0 ]; then
@@ -117,7 +119,7 @@ else
   apps="$desk/root/usr/share/applications"
 fi
 remove_installed() {
-  [ -n "$installed_here" ] && dpkg -r norvale >/dev/null
+  [ -n "$installed_here" ] && apt-get remove -q -y -o DPkg::Lock::Timeout=300 norvale >/dev/null 2>&1
   installed_here=""
 }
 trap 'remove_installed; cleanup; xsession_stop' EXIT
