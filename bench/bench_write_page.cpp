@@ -6,8 +6,8 @@
 //
 // bench_write_page [MiB] [folder]     (defaults: 256 MiB, the system's temporary folder)
 
-#include "core/text/cp932.h"
 #include "core/page/page_writer.h"
+#include "core/text/cp932.h"
 
 #include <sys/resource.h>
 #include <QDir>
@@ -67,7 +67,7 @@ void put_character(QByteArray& out, std::mt19937& rng) {
 }
 
 // Lines of 40 to 80 characters, written as code page 932 to cp932_path and as UTF-8 to
-// utf8_path.
+// utf8_path. One line in eight has a ruby mark, as a novel might.
 void generate(const QString& cp932_path, const QString& utf8_path, qint64 target_bytes) {
     QFile cp932(cp932_path), utf8(utf8_path);
     if (!cp932.open(QIODevice::WriteOnly) || !utf8.open(QIODevice::WriteOnly)) {
@@ -81,8 +81,12 @@ void generate(const QString& cp932_path, const QString& utf8_path, qint64 target
         buffer.clear();
         while (buffer.size() < (1 << 20)) {
             const int chars = 40 + int(rng() % 41);
-            for (int i = 0; i < chars; ++i)
+            for (int i = 0; i < chars; ++i) {
                 put_character(buffer, rng);
+                if (i == chars / 2 && rng() % 8 == 0) {
+                    buffer += "\x81\x62\x8A\xBF\x8E\x9A\x81\x73\x82\xA9\x82\xF1\x82\xB6\x81\x74";
+                }
+            }
             buffer += "\r\n";
         }
         cp932.write(buffer);
@@ -127,19 +131,18 @@ struct timing {
 
 constexpr int runs = 5;
 
-// Five rounds, each converting input with markup kept, converting it with markup shown as
-// text and copying it; each conversion's ratio is over its own round's copy, and the cost
-// of showing markup as text is each round's one conversion over the other, so that a slow
-// moment of the machine weighs on all of them alike. The two conversions take turns at
-// going first: the second of a round runs a few per cent slower (it replaces a page just
-// written), which would otherwise count as the cost.
+// Five rounds, each converting input in a plain way and in a dearer one (markup shown as
+// text, ruby notation turned into ruby) and copying it; each conversion's ratio is over
+// its own round's copy, and the cost of the dearer way is each round's one conversion over
+// the other, so that a slow moment of the machine weighs on all of them alike. The two
+// conversions take turns at going first: the second of a round runs a few per cent slower
+// (it replaces a page just written), which would otherwise count as the cost.
 struct timings {
-    timing as_markup, as_text;
+    timing plain, dearer;
     spread cost;
 };
 
-timings measure(const QString& input, const QString& folder) {
-    const std::array<QByteArray, 5> colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
+timings measure(const QString& input, const QString& folder, const page_options (&ways)[2]) {
     std::vector<double> page[2], copy, ratio[2], cost;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -148,9 +151,7 @@ timings measure(const QString& input, const QString& folder) {
             timer.start();
             // With progress reported and the stop checked, as the window runs it.
             work_progress progress;
-            const auto markup = mode == 0 ? markup_handling::as_markup : markup_handling::as_text;
-            if (write_page(input, folder + "/page.htm", html_version::html401, break_kind::markers,
-                           colors, page_title::first_line(false), &progress, nullptr, markup)) {
+            if (write_page(input, folder + "/page.htm", ways[mode], &progress)) {
                 std::fprintf(stderr, "write_page failed\n");
                 std::exit(1);
             }
@@ -203,33 +204,58 @@ int main(int argc, char** argv) {
         generate(dir.filePath("cp932.txt"), dir.filePath("utf8.txt"), mib << 20);
         const bool in_memory = QDir(folder).canonicalPath() == QStringLiteral("/dev/shm");
         std::printf("== %s%s\n", qPrintable(folder), in_memory ? " (in memory)" : "");
-        // Targets: code page 932 at most 1.2x a copy on disk and 1.5x in memory; UTF-8
-        // at most 1.4x on disk and 2.0x in memory.
+        // Targets: a classic page from code page 932 at most 1.2x a copy on disk and 1.5x
+        // in memory, from UTF-8 at most 1.4x on disk and 2.0x in memory, markup as text at
+        // most a tenth dearer; an HTML5 page from UTF-8 at most 1.3x, from code page 932
+        // at most 1.6x, ruby at most 15 % dearer.
+        page_options classic;
+        classic.colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
+        classic.title = page_title::first_line(false);
+        page_options markup_as_text = classic;
+        markup_as_text.markup = markup_handling::as_text;
+        page_options html5 = classic;
+        html5.html_mode = html_version::html5;
+        page_options html5_ruby = html5;
+        html5_ruby.ruby = true;
         const struct {
             const char* what;
             const char* file;
             double target;
+            page_options ways[2];
+            const char* dearer;
+            double most_cost;
         } rows[] = {
-            {"code page 932", "cp932.txt", in_memory ? 1.5 : 1.2},
-            {"UTF-8", "utf8.txt", in_memory ? 2.0 : 1.4},
+            {"code page 932",
+             "cp932.txt",
+             in_memory ? 1.5 : 1.2,
+             {classic, markup_as_text},
+             "  <>& as text",
+             0.10},
+            {"UTF-8",
+             "utf8.txt",
+             in_memory ? 2.0 : 1.4,
+             {classic, markup_as_text},
+             "  <>& as text",
+             0.10},
+            {"HTML5, UTF-8", "utf8.txt", 1.3, {html5, html5_ruby}, "  ruby", 0.15},
+            {"HTML5, cp932", "cp932.txt", 1.6, {html5, html5_ruby}, "  ruby", 0.15},
         };
         for (const auto& r : rows) {
             const QString input = dir.filePath(r.file);
             const double mb = double(QFile(input).size()) / (1 << 20);
-            const timings t = measure(input, dir.path());
+            const timings t = measure(input, dir.path(), r.ways);
             worst_memory = std::max(worst_memory, peak_rss_bytes());
             // Judged on the medians.
-            const bool ok = t.as_markup.ratio.median <= r.target;
+            const bool ok = t.plain.ratio.median <= r.target;
             met = met && ok;
-            print_row(r.what, mb, t.as_markup);
+            print_row(r.what, mb, t.plain);
             std::printf(" (target at most %.1f)%s\n", r.target, ok ? "" : "  MISSED");
-            // Showing markup as text may cost at most a tenth of the time.
-            const bool cheap = t.cost.median <= 0.10;
+            const bool cheap = t.cost.median <= r.most_cost;
             met = met && cheap;
-            print_row("  <>& as text", mb, t.as_text);
-            std::printf(", cost %+.0f %% [%+.0f-%+.0f] (target at most +10 %%)%s\n",
+            print_row(r.dearer, mb, t.dearer);
+            std::printf(", cost %+.0f %% [%+.0f-%+.0f] (target at most %+.0f %%)%s\n",
                         t.cost.median * 100, t.cost.least * 100, t.cost.most * 100,
-                        cheap ? "" : "  MISSED");
+                        r.most_cost * 100, cheap ? "" : "  MISSED");
         }
     }
     // Whatever the size of the text and the number of cores.

@@ -3,6 +3,7 @@
 #include "core/page/page_writer.h"
 #include "core/text/line_splitter.h"
 #include "fuzz_input.h"
+#include "tests/page_from_lines.h"
 
 using namespace norvale;
 using namespace norvale::fuzzing;
@@ -36,10 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whole: the list of lines the line splitter finds.
     line_splitter splitter;
-    auto on_line = [&](QByteArrayView line) { options.lines.append(line.toByteArray()); };
+    QList<QByteArray> lines;
+    auto on_line = [&](QByteArrayView line) { lines.append(line.toByteArray()); };
     splitter.feed(rest, on_line);
     splitter.finish(on_line);
-    if (streamed != build_document(options)) broken("streamed page differs");
+    if (streamed != testing::page_from_lines(options, lines)) broken("streamed page differs");
     if (!streamed.endsWith("</html>\r\n")) broken("page does not end its html");
     return 0;
 }

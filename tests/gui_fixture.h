@@ -1,6 +1,7 @@
 // Helpers for the tests that drive the real windows on the offscreen platform.
 #pragma once
 
+#include "test_files.h"
 #include "ui/toolkit.h"
 
 #include <QApplication>
@@ -22,18 +23,6 @@ inline bool show_active(QWidget* window) {
     window->show();
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
-}
-
-inline void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-inline QByteArray read_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll();
 }
 
 inline QString prompt_summary(const QList<shown_prompt>& prompts) {

@@ -6,6 +6,9 @@
 #include "core/work/parallel.h"
 #include "core/work/work_progress.h"
 #include "file_size_limit.h"
+#include "page_checkers.h"
+#include "page_from_lines.h"
+#include "test_files.h"
 #include "text_bytes.h"
 
 #include <fcntl.h>
@@ -29,22 +32,11 @@
 #include <random>
 
 using namespace norvale;
+using namespace norvale::testing;
 
 namespace {
 
 const std::array<QByteArray, 5> design_colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll();
-}
 
 // The body of a marker-style HTML 4.01 page, the part that comes from the text.
 QByteArray body_of(const QByteArray& page) {
@@ -886,22 +878,8 @@ void tst_page_writer::markup_shown_as_text() {
     if (markup == markup_handling::as_markup) return;
 
     // And the page is valid for its type, whatever the text held.
-    const QString checker = mode == html_version::xhtml10 ? "xmllint" : "onsgmls";
-    QVERIFY2(!QStandardPaths::findExecutable(checker).isEmpty(),
-             qPrintable(checker + " is missing: tools/setup installs it"));
-    QProcess check;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SP_CHARSET_FIXED", "YES");
-    env.insert("SP_ENCODING", "sjis");
-    check.setProcessEnvironment(env);
-    if (mode == html_version::xhtml10) {
-        check.start(checker, {"--noout", "--valid", "--nonet", path("out.htm")});
-    } else {
-        check.start(checker, {"-s", "-c", "/usr/share/xml/w3c-sgml-lib/schema/dtd/sgml.soc",
-                              path("out.htm")});
-    }
-    QVERIFY(check.waitForFinished());
-    QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+    const QString complaints = checker_complaints(mode, {path("out.htm")});
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
 }
 
 void tst_page_writer::unreadable_parts_are_reported_data() {
@@ -1004,18 +982,18 @@ void tst_page_writer::utf8_page_equals_the_code_page_932_page() {
     options.break_style = breaks;
     options.colors = design_colors;
     options.title = encode_cp932_html("メモ ＼ ～");
+    QList<QByteArray> lines;
     for (const QString& line : text.split("\r\n"))
-        options.lines.append(encode_cp932_html(line));
-    QCOMPARE(read_file(path("utf8.htm")), build_document(options));
-    QCOMPARE(read_file(path("cp932.htm")), build_document(options));
+        lines.append(encode_cp932_html(line));
+    QCOMPARE(read_file(path("utf8.htm")), page_from_lines(options, lines));
+    QCOMPARE(read_file(path("cp932.htm")), page_from_lines(options, lines));
 }
 
 void tst_page_writer::text_split_anywhere_gives_the_same_page() {
     const QByteArray text = "ab\r\n\r\ncd\re\n\rf\r\n\n0123456789abcdefghij\rk";
     document_options options;
     options.colors = design_colors;
-    options.lines = split_all(text);
-    const QByteArray whole = build_document(options);
+    const QByteArray whole = page_from_lines(options, split_all(text));
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
         for (qsizetype cut2 = cut; cut2 <= text.size(); ++cut2) {
             QByteArray page;

@@ -1,5 +1,6 @@
 #include "core/page/page_template.h"
 
+#include "core/page/ruby_notation.h"
 #include "core/text/sequences.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ page_builder::page_builder(const document_options& options, QByteArray& out)
 }
 
 void page_builder::begin() {
+    if (options_.html_mode == html_version::html5) return begin_html5();
     const bool xhtml = options_.html_mode == html_version::xhtml10;
     const QByteArrayView empty_end = xhtml ? " /" : "";
     if (xhtml) {
@@ -58,6 +60,38 @@ void page_builder::begin() {
     if (options_.break_style == break_kind::preformatted) out_ += "<pre>\r\n";
 }
 
+void page_builder::begin_html5() {
+    out_ +=
+        "<!DOCTYPE html>\r\n"
+        "<html lang=\"ja\">\r\n"
+        "<head>\r\n"
+        "<meta charset=\"utf-8\">\r\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+        "<title>";
+    out_ += options_.title;
+    out_ +=
+        "</title>\r\n"
+        "<meta name=\"generator\" content=\"velmarch\">\r\n"
+        "<style>\r\n"
+        "body { background-color: #";
+    out_ += options_.colors[0];
+    out_ += "; color: #";
+    out_ += options_.colors[1];
+    out_ += "; }\r\na:link { color: #";
+    out_ += options_.colors[2];
+    out_ += "; }\r\na:visited { color: #";
+    out_ += options_.colors[3];
+    out_ += "; }\r\na:active { color: #";
+    out_ += options_.colors[4];
+    out_ += "; }\r\n";
+    // Emphasis dots beside the characters, as Japanese print has them, instead of italics.
+    if (options_.ruby) {
+        out_ += "em.bouten { font-style: normal; text-emphasis: filled sesame; }\r\n";
+    }
+    out_ += "</style>\r\n</head>\r\n<body>\r\n";
+    if (options_.break_style == break_kind::preformatted) out_ += "<pre>\r\n";
+}
+
 QByteArray markup_shown_as_text(QByteArrayView text) {
     QByteArray out;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -65,16 +99,12 @@ QByteArray markup_shown_as_text(QByteArrayView text) {
     return out;
 }
 
-void page_builder::add_line(QByteArrayView line) {
-    if (options_.markup == markup_handling::as_text) {
-        out_ += markup_shown_as_text(line);
-    } else {
-        out_ += line;
-    }
-    out_ += QByteArrayView(marker_, marker_size_);
+void page_builder::add_text(QByteArrayView chunk) {
+    if (options_.ruby) return add_text_with_ruby(chunk);
+    add_plain_text(chunk);
 }
 
-void page_builder::add_text(QByteArrayView chunk) {
+void page_builder::add_plain_text(QByteArrayView chunk) {
     // In blocks, so that the room a block may need (every byte a break) stays small.
     constexpr qsizetype block = 64 * 1024;
     for (qsizetype at = 0; at < chunk.size(); at += block) {
@@ -114,21 +144,76 @@ void page_builder::add_text_block(QByteArrayView text) {
     out_.resize(w - out_.constData());
 }
 
+namespace {
+
+// The first and the last line break in p to end, or end.
+const char* first_break(const char* p, const char* end) {
+    return std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+const char* last_break(const char* p, const char* end) {
+    for (const char* at = end; at > p;) {
+        --at;
+        if (*at == '\r' || *at == '\n') return at;
+    }
+    return end;
+}
+
+}  // namespace
+
+void page_builder::add_text_with_ruby(QByteArrayView chunk) {
+    const char* p = chunk.data();
+    const char* const end = p + chunk.size();
+    if (!held_line_.isEmpty()) {
+        const char* brk = first_break(p, end);
+        held_line_.append(p, brk - p);
+        if (brk == end) return;
+        add_line_with_ruby(held_line_);
+        held_line_.clear();
+        p = brk;
+    }
+    // The whole lines go on now, those holding a mark through the ruby writer; the start of
+    // the last waits for its end.
+    const char* const last = last_break(p, end);
+    const char* const whole_end = last == end ? p : last + 1;
+    const QByteArrayView mark = charset_of(options_.html_mode) == page_charset::utf8
+                                    ? QByteArrayView("\xE3\x80\x8A")
+                                    : QByteArrayView("\x81\x73");
+    for (const char* q = p; q < whole_end;) {
+        const qsizetype found = QByteArrayView(q, whole_end - q).indexOf(mark);
+        if (found < 0) {
+            add_plain_text(QByteArrayView(q, whole_end - q));
+            break;
+        }
+        const char* const at = q + found;
+        const char* line_start = last_break(q, at);
+        line_start = line_start == at ? q : line_start + 1;
+        const char* const line_end = first_break(at, whole_end);
+        add_plain_text(QByteArrayView(q, line_start - q));
+        add_line_with_ruby(QByteArrayView(line_start, line_end - line_start));
+        q = line_end;
+    }
+    if (whole_end < end) held_line_ = QByteArray(whole_end, end - whole_end);
+}
+
+void page_builder::add_line_with_ruby(QByteArrayView line) {
+    const page_charset charset = charset_of(options_.html_mode);
+    if (line.isEmpty() || !may_hold_ruby(line, charset)) return add_plain_text(line);
+    const ruby_style style{charset, options_.html_mode == html_version::html5,
+                           options_.markup == markup_handling::as_text};
+    ruby_line_.clear();
+    append_with_ruby(ruby_line_, line, style);
+    // As shown already: through the line splitter only, which follows the line's end.
+    add_text_block(ruby_line_);
+}
+
 void page_builder::end() {
+    if (!held_line_.isEmpty()) add_line_with_ruby(held_line_);
+    held_line_.clear();
     if (lines_.line_open()) out_ += QByteArrayView(marker_, marker_size_);
     lines_ = line_splitter();
     if (options_.break_style == break_kind::preformatted) out_ += "</pre>";
     out_ += "</body>\r\n</html>\r\n";
-}
-
-QByteArray build_document(const document_options& options) {
-    QByteArray page;
-    page_builder builder(options, page);
-    builder.begin();
-    for (const QByteArray& line : options.lines)
-        builder.add_line(line);
-    builder.end();
-    return page;
 }
 
 }  // namespace norvale

@@ -2,55 +2,64 @@
 #pragma once
 
 #include "core/text/line_splitter.h"
+#include "core/text/transcode.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <array>
 
 namespace norvale {
 
-enum class html_version { html401, xhtml10 };
+// The two classic flavours, in code page 932 with the colours as body attributes, and
+// HTML5, in UTF-8 with the colours in a style sheet.
+enum class html_version { html401, xhtml10, html5 };
+
+// What a page of the flavour is written in.
+constexpr page_charset charset_of(html_version mode) {
+    return mode == html_version::html5 ? page_charset::utf8 : page_charset::cp932;
+}
 enum class break_kind { markers, preformatted };
 
 // How the text's own <, > and & reach the page: as markup, which a text written with
 // markup relies on, or as text (&lt;, &gt;, &amp;), which shows every character as written.
 enum class markup_handling { as_markup, as_text };
 
-// Every text is code page 932 bytes. The title goes into the page as it is; the lines
-// too, unless markup is as_text: their <, > and & are then shown as text. (These bytes are
-// never part of a double-byte character, so this is safe on code page 932.)
+// Every text is in the flavour's charset (code page 932 bytes, or UTF-8 for HTML5). The
+// title goes into the page as it is; the text too, unless markup is as_text: its <, > and
+// & are then shown as text. (These bytes are never part of a double-byte character, so
+// this is safe on code page 932.) With ruby, the text's ruby notation becomes ruby (see
+// ruby_notation.h).
 struct document_options {
     html_version html_mode = html_version::html401;
     break_kind break_style = break_kind::markers;
     markup_handling markup = markup_handling::as_markup;
+    bool ruby = false;
     QByteArray title;
     std::array<QByteArray, 5> colors;  // background, text, link, visited link, active link
-    QList<QByteArray> lines;           // without their line terminators
 };
 
-// text (code page 932) with its <, > and & written as &lt;, &gt; and &amp;.
+// text (code page 932 or UTF-8) with its <, > and & written as &lt;, &gt; and &amp;.
 QByteArray markup_shown_as_text(QByteArrayView text);
 
-// The whole page; every line of it ends in CR LF.
-QByteArray build_document(const document_options& options);
-
 // Writes a page in pieces into a buffer the caller may drain between calls, so that a
-// large text never has to be held as a list of lines. Only the fields other than
-// `lines` are used.
+// large text is never held whole. Every line of the page ends in CR LF.
 class page_builder {
 public:
     page_builder(const document_options& options, QByteArray& out);
 
     void begin();
-    void add_line(QByteArrayView line);
     // Adds text in chunks split anywhere: CR LF, LF and CR each end a line, a last line
     // without a break is still a line, and a break at the very end starts no other.
     void add_text(QByteArrayView chunk);
     void end();
 
 private:
+    void begin_html5();
+    void add_plain_text(QByteArrayView chunk);
     void add_text_block(QByteArrayView text);
+    void add_text_with_ruby(QByteArrayView chunk);
+    // A whole line, or the start of one, without its break.
+    void add_line_with_ruby(QByteArrayView line);
 
     const document_options& options_;
     QByteArray& out_;
@@ -58,6 +67,10 @@ private:
     int marker_size_ = 0;
     line_splitter lines_;
     QByteArray shown_;  // a block of text with its markup shown as text
+    // With ruby: the start of a line that the last chunk did not end, held until its end
+    // comes, as a mark may be cut by the chunk; and a line with its marks turned.
+    QByteArray held_line_;
+    QByteArray ruby_line_;
 };
 
 }  // namespace norvale

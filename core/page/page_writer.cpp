@@ -1,10 +1,12 @@
 #include "core/page/page_writer.h"
 
 #include "core/output/safe_output.h"
+#include "core/page/ruby_notation.h"
 #include "core/text/cp932.h"
 #include "core/text/detect_encoding.h"
-#include "core/text/transcode.h"
 #include "core/text/line_splitter.h"
+#include "core/text/transcode.h"
+#include "core/text/utf8.h"
 #include "core/work/parallel.h"
 #include "core/work/work_progress.h"
 
@@ -153,17 +155,19 @@ text_encoding encoding_after_ascii(QFile& input, int mark_length) {
     return e == text_encoding::utf8 || e == text_encoding::unknown ? text_encoding::cp932 : e;
 }
 
-// Hands on_text the code page 932 form of the rest of input, for its first line: the
-// bytes themselves for cp932, else what a transcoder makes of them, a small chunk at a
-// time. Ends not_utf8 when a text taken for UTF-8 on trust turns out not to be after all,
-// enough when on_text returns false. markup_as_text: a transcoder shows the text's own <, > and &
-// as text (the references it writes itself stay references); code page 932 bytes are
-// handed on as they are.
+// Hands on_text the rest of input in the page's charset, for its first line: the bytes
+// themselves for cp932 into a code page 932 page, else what a transcoder makes of them, a
+// small chunk at a time. Ends not_utf8 when a text taken for UTF-8 on trust turns out not
+// to be after all, enough when on_text returns false. markup_as_text: a transcoder shows the text's
+// own <, > and & as text (the references it writes itself stay references); code page 932
+// bytes are handed on as they are.
 template <class OnText>
-reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work_progress* progress,
-                      bool markup_as_text, OnText&& on_text) {
-    if (encoding == text_encoding::cp932) return read_chunks(input, size, progress, on_text);
-    transcoder decode(encoding, markup_as_text);
+reading read_for_page(QFile& input, text_encoding encoding, page_charset charset, qsizetype size,
+                      work_progress* progress, bool markup_as_text, OnText&& on_text) {
+    if (encoding == text_encoding::cp932 && charset == page_charset::cp932) {
+        return read_chunks(input, size, progress, on_text);
+    }
+    transcoder decode(encoding, markup_as_text, charset);
     QByteArray text;
     bool not_utf8 = false;
     const reading r = read_chunks(input, size, progress, [&](QByteArrayView chunk) {
@@ -182,16 +186,16 @@ reading read_as_cp932(QFile& input, text_encoding encoding, qsizetype size, work
 }
 
 // The page's body from the rest of input, a chunk at a time, as a pipeline on workers:
-// while chunk n is turned into code page 932 (in slices) and chunk n+1 read, the page of
+// while chunk n is turned into the page's charset (in slices) and chunk n+1 read, the page of
 // chunk n-1 is built from what its turn gave and the page before it written (passed-
 // through bytes as they stand are built while they are checked). Memory stays at a few
-// chunks whatever the size of the text. build appends the code page 932 form of a piece
-// of text to page, which holds the page so far and is written out and emptied as it goes.
-// The reading ends as read_as_cp932's does; a failed write leaves output failed.
+// chunks whatever the size of the text. build appends a piece of text in the page's
+// charset to page, which holds the page so far and is written out and emptied as it goes.
+// The reading ends as read_for_page's does; a failed write leaves output failed.
 template <class Build>
-reading write_body(QFile& input, text_encoding encoding, work_progress* progress,
-                   bool markup_as_text, bool& unreadable, QByteArray& page, output_file& output,
-                   worker_set& workers, Build&& build) {
+reading write_body(QFile& input, text_encoding encoding, page_charset charset,
+                   work_progress* progress, bool markup_as_text, bool& unreadable, QByteArray& page,
+                   output_file& output, worker_set& workers, Build&& build) {
     // Transcoding goes in more slices than most machines have cores: a core that the
     // writing leaves free takes up slices the others have not reached.
     constexpr std::size_t slices = 8;
@@ -205,8 +209,8 @@ reading write_body(QFile& input, text_encoding encoding, work_progress* progress
         const qint64 n = input.read(chunk.data(), chunk.size());
         return read_result{n, input.pos()};
     };
-    const bool pass_through = encoding == text_encoding::cp932;
-    transcoder decode(pass_through ? text_encoding::utf8 : encoding, markup_as_text);
+    const bool pass_through = encoding == text_encoding::cp932 && charset == page_charset::cp932;
+    transcoder decode(pass_through ? text_encoding::utf8 : encoding, markup_as_text, charset);
     cp932_check check;
     // What a chunk's turn gives, by slice: the one being made and the one before it, which
     // is built meanwhile.
@@ -294,7 +298,7 @@ struct first_line {
 // The first line of input from just past its mark, as the page's body would hold it. An
 // unknown encoding becomes cp932 when the line is not UTF-8.
 first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
-                         work_progress* progress,
+                         work_progress* progress, page_charset charset = page_charset::cp932,
                          markup_handling markup = markup_handling::as_markup) {
     const bool as_text = markup == markup_handling::as_text;
     for (;;) {
@@ -306,11 +310,11 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
             if (!found) result.line = line.toByteArray();
             found = true;
         };
-        result.how =
-            read_as_cp932(input, encoding, 64 * 1024, progress, as_text, [&](QByteArrayView text) {
-                splitter.feed(text, on_line);
-                return !found;
-            });
+        result.how = read_for_page(input, encoding, charset, 64 * 1024, progress, as_text,
+                                   [&](QByteArrayView text) {
+                                       splitter.feed(text, on_line);
+                                       return !found;
+                                   });
         if (result.how == reading::not_utf8) {
             encoding = encoding_after_ascii(input, mark_length);
             continue;
@@ -318,11 +322,24 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
         if (result.how == reading::enough) result.how = reading::done;
         if (result.how != reading::done) return result;
         if (!found) splitter.finish(on_line);
-        if (as_text && encoding == text_encoding::cp932) {
+        if (as_text && encoding == text_encoding::cp932 && charset == page_charset::cp932) {
             result.line = markup_shown_as_text(result.line);
         }
         return result;
     }
+}
+
+// Whether an HTML5 title holds nothing but the spaces a page does not show: the page would
+// then have an empty title, which HTML5 does not allow.
+bool is_blank(QByteArrayView title) {
+    return std::all_of(title.begin(), title.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    });
+}
+
+// The text's file name, as the title of an HTML5 page that would have none.
+QByteArray name_as_title(const QString& input_path) {
+    return markup_shown_as_text(encode_utf8_html(QFileInfo(input_path).fileName()));
 }
 
 // The error for a reading that ended without its text.
@@ -381,7 +398,24 @@ first_line_result read_first_line(const QString& input_path, work_progress* prog
     }
 }
 
-QByteArray trim_title_spaces(const QByteArray& line) {
+QByteArray trim_title_spaces(const QByteArray& line, page_charset charset) {
+    if (charset == page_charset::utf8) {
+        // U+3000 is E3 80 80, bytes that are nothing else in UTF-8.
+        QByteArrayView rest(line);
+        for (;;) {
+            if (rest.startsWith(' ')) {
+                rest = rest.sliced(1);
+            } else if (rest.startsWith("\xE3\x80\x80")) {
+                rest = rest.sliced(3);
+            } else if (rest.endsWith(' ')) {
+                rest.chop(1);
+            } else if (rest.endsWith("\xE3\x80\x80")) {
+                rest.chop(3);
+            } else {
+                return rest.toByteArray();
+            }
+        }
+    }
     const qsizetype n = line.size();
     auto is_ideographic_space = [&](qsizetype i) {
         return i + 1 < n && static_cast<unsigned char>(line[i]) == 0x81 && line[i + 1] == 0x40;
@@ -411,11 +445,8 @@ QByteArray trim_title_spaces(const QByteArray& line) {
 }
 
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
-                                     html_version html_mode, break_kind break_style,
-                                     const std::array<QByteArray, 5>& colors,
-                                     const page_title& title, work_progress* progress,
-                                     page_report* report, markup_handling markup,
-                                     const output_hooks& output_seams) {
+                                     const page_options& page, work_progress* progress,
+                                     page_report* report, const output_hooks& output_seams) {
     QFile input(input_path);
     if (auto error = open_input(input)) return error;
     // Something that is no text is refused before the page is begun.
@@ -427,10 +458,13 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     }
 
     document_options options;
-    options.html_mode = html_mode;
-    options.break_style = break_style;
-    options.title = title.typed;
-    options.colors = colors;
+    options.html_mode = page.html_mode;
+    options.break_style = page.break_style;
+    options.ruby = page.ruby;
+    options.title = page.title.typed;
+    options.colors = page.colors;
+    const markup_handling markup = page.markup;
+    const page_charset charset = charset_of(page.html_mode);
 
     // The output may be the input itself: the old file is replaced only after the whole
     // input has been read and the page is complete.
@@ -445,27 +479,33 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
         // the page starts again in the encoding judged from there.
         for (;;) {
-            if (title.from_first_line) {
+            if (page.title.from_first_line) {
                 first_line first =
-                    first_line_of(input, choice.mark_length, encoding, progress, markup);
+                    first_line_of(input, choice.mark_length, encoding, progress, charset, markup);
                 if (first.how == reading::cancelled) return cancelled;
                 if (first.how != reading::done) return reading_error(input_path, first.how);
-                options.title = title.trimmed ? trim_title_spaces(first.line) : first.line;
+                if (page.ruby) first.line = without_ruby(first.line, charset);
+                options.title =
+                    page.title.trimmed ? trim_title_spaces(first.line, charset) : first.line;
+            }
+            if (page.html_mode == html_version::html5 && is_blank(options.title)) {
+                options.title = name_as_title(input_path);
             }
             if (!input.seek(choice.mark_length)) {
                 return input_error(input_path, file_reason::read_failed);
             }
             // A transcoder shows the markup as text itself; passed-through bytes, the page.
             const bool as_text = markup == markup_handling::as_text;
-            options.markup = as_text && encoding == text_encoding::cp932
-                                 ? markup_handling::as_text
-                                 : markup_handling::as_markup;
+            options.markup =
+                as_text && encoding == text_encoding::cp932 && charset == page_charset::cp932
+                    ? markup_handling::as_text
+                    : markup_handling::as_markup;
             page_sink sink(output);
             page_builder builder(options, sink.buffer());
             builder.begin();
             const reading r =
-                write_body(input, encoding, progress, as_text, unreadable, sink.buffer(), output,
-                           workers, [&](QByteArrayView text) { builder.add_text(text); });
+                write_body(input, encoding, charset, progress, as_text, unreadable, sink.buffer(),
+                           output, workers, [&](QByteArrayView text) { builder.add_text(text); });
             if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::not_utf8) return reading_error(input_path, r);

@@ -37,12 +37,12 @@ struct first_line_result {
 // progress, when given, follows the bytes read and can stop the reading (reason cancelled).
 first_line_result read_first_line(const QString& input_path, work_progress* progress = nullptr);
 
-// Removes U+0020 and U+3000 (0x81 0x40) from both ends of code page 932 text. The text
-// is walked from its start, since 0x81 0x40 can also be the last byte of one character
+// Removes U+0020 and U+3000 from both ends of a line in charset. Code page 932 text is
+// walked from its start, since 0x81 0x40 can also be the last byte of one character
 // followed by "@".
-QByteArray trim_title_spaces(const QByteArray& line);
+QByteArray trim_title_spaces(const QByteArray& line, page_charset charset = page_charset::cp932);
 
-// The page title: typed (code page 932 bytes), or the text's first line, trimmed or not.
+// The page title: typed (bytes in the page's charset), or the text's first line, trimmed or not.
 struct page_title {
     // A typed title.
     page_title(QByteArray typed_title = {}) : typed(std::move(typed_title)) {}
@@ -70,24 +70,43 @@ struct page_report {
     bool encoding_guessed = false;
 };
 
+// What a page is made of besides the text: its flavour and ruby choice, the colours and
+// the title, all in the flavour's charset (code page 932, or UTF-8 for HTML5).
+struct page_options {
+    html_version html_mode = html_version::html401;
+    break_kind break_style = break_kind::markers;
+    // How the text's own <, > and & reach the page, in the body and in a title from the
+    // first line; a typed title is taken as it is.
+    markup_handling markup = markup_handling::as_markup;
+    bool ruby = false;  // ruby notation becomes ruby, in the body and a first-line title
+    std::array<QByteArray, 5> colors;
+    page_title title;
+};
+
 // Reads every line of the input, builds the page and puts it at output_path in one
 // piece: the old file there is replaced only once the new page is complete and on disk,
 // so a failure leaves it as it was. Input and output may be the same file. The first
 // failed write ends the reading.
-// A text is read in the encoding choose_encoding finds for it and turned into code page
-// 932; a code page 932 text passes through byte for byte.
-// markup says how the text's own <, > and & reach the page, in the body and in a title
-// from the first line; a typed title is taken as it is.
-// Empty on success. The colours are code page 932 bytes. progress, when given, follows
-// the bytes read and can stop the work before the page replaces the old file: the error
-// is then cancelled, and the old file is as it was. output_seams are the page file's test
-// hooks.
+// A text is read in the encoding choose_encoding finds for it and turned into the page's
+// charset; a code page 932 text passes through a code page 932 page byte for byte. An
+// HTML5 page whose title would be empty takes the text's file name.
+// Empty on success. progress, when given, follows the bytes read and can stop the work
+// before the page replaces the old file: the error is then cancelled, and the old file is
+// as it was. output_seams are the page file's test hooks.
 std::optional<file_error> write_page(const QString& input_path, const QString& output_path,
-                                     html_version html_mode, break_kind break_style,
-                                     const std::array<QByteArray, 5>& colors,
-                                     const page_title& title, work_progress* progress = nullptr,
+                                     const page_options& page, work_progress* progress = nullptr,
                                      page_report* report = nullptr,
-                                     markup_handling markup = markup_handling::as_markup,
                                      const output_hooks& output_seams = {});
+
+// The same for a classic page without ruby, its options one by one.
+inline std::optional<file_error> write_page(
+    const QString& input_path, const QString& output_path, html_version html_mode,
+    break_kind break_style, const std::array<QByteArray, 5>& colors, const page_title& title,
+    work_progress* progress = nullptr, page_report* report = nullptr,
+    markup_handling markup = markup_handling::as_markup, const output_hooks& output_seams = {}) {
+    return write_page(input_path, output_path,
+                      page_options{html_mode, break_style, markup, false, colors, title}, progress,
+                      report, output_seams);
+}
 
 }  // namespace norvale

@@ -1,5 +1,7 @@
 #include "core/text/cp932.h"
 
+#include "core/text/code_points.h"
+
 #include <QRegularExpression>
 #include <array>
 #include <cstring>
@@ -134,21 +136,7 @@ QString decode_cp932(QByteArrayView bytes) {
 }
 
 QByteArray encode_cp932_html(const QString& text) {
-    QByteArray out(text.size() * 10, Qt::Uninitialized);
-    char* w = out.data();
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
-    while (p < end) {
-        char32_t c = p->unicode();
-        ++p;
-        if (QChar::isHighSurrogate(c) && p < end && p->isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(char16_t(c), p->unicode());
-            ++p;
-        }
-        w = put_cp932_html(w, c);
-    }
-    out.resize(w - out.constData());
-    return out;
+    return encode_code_points(text, 10, [](char* w, char32_t c) { return put_cp932_html(w, c); });
 }
 
 bool fits_cp932(const QString& text) {

@@ -5,6 +5,7 @@
 #include "core/text/jis.h"
 
 #include <QByteArray>
+#include <QtEndian>
 
 #include <bit>
 #include <cstdint>
@@ -64,6 +65,16 @@ inline decoded decode_utf8(const unsigned char* p, const unsigned char* end) {
         c = c << 6 | (b & 0x3F);
     }
     return {status::character, n, c};
+}
+
+// Whether the four bytes at p start with a lead byte of three and two continuation bytes,
+// and c the value they spell; overlong forms and surrogates are the caller's to rule out.
+inline bool three_bytes_at(const unsigned char* p, char32_t& c) {
+    std::uint32_t x;
+    std::memcpy(&x, p, 4);
+    x = qFromLittleEndian(x);
+    c = (x & 0x0F) << 12 | (x >> 2 & 0xFC0) | (x >> 16 & 0x3F);
+    return (x & 0xC0C0F0) == 0x8080E0;
 }
 
 inline bool all_ascii_16(const unsigned char* p) {

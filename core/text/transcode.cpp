@@ -3,6 +3,7 @@
 #include "core/text/cp932.h"
 #include "core/text/jis.h"
 #include "core/text/sequences.h"
+#include "core/text/utf8.h"
 #include "core/work/parallel.h"
 
 #include <QtEndian>
@@ -33,10 +34,11 @@ encoding_mark read_encoding_mark(QByteArrayView start) {
     return {};
 }
 
-transcoder::transcoder(text_encoding encoding, bool markup_as_text)
+transcoder::transcoder(text_encoding encoding, bool markup_as_text, page_charset target)
     : encoding_(encoding == text_encoding::unknown ? text_encoding::utf8 : encoding),
       guessing_(encoding == text_encoding::unknown),
-      markup_as_text_(markup_as_text) {}
+      markup_as_text_(markup_as_text),
+      to_utf8_(target == page_charset::utf8) {}
 
 namespace {
 
@@ -71,11 +73,17 @@ Q_ALWAYS_INLINE char* put_ascii(const unsigned char*& p, const unsigned char* en
 
 }  // namespace
 
+char* transcoder::put(char* w, char32_t c) {
+    if (!to_utf8_) return put_cp932_html(w, c);
+    if (html_forbids(c)) return replacement(w);
+    return put_utf8(w, c);
+}
+
 char* transcoder::put_character(char* w, char32_t c) {
     if (markup_as_text_ && c < 0x80 && is_markup(static_cast<unsigned char>(c))) {
         return put_markup_as_text(w, static_cast<unsigned char>(c));
     }
-    return put_cp932_html(w, c);
+    return put(w, c);
 }
 
 qsizetype transcoder::designation_at(QByteArrayView chunk) {
@@ -122,6 +130,10 @@ bool transcoder::feed_text(QByteArrayView chunk, QByteArray& out) {
         case text_encoding::utf32be:
             w = feed_utf32(p, p + chunk.size(), w);
             break;
+        case text_encoding::cp932:
+            w = markup_as_text_ ? feed_cp932<true>(p, p + chunk.size(), w)
+                                : feed_cp932<false>(p, p + chunk.size(), w);
+            break;
         default:
             w = feed_utf8(p, p + chunk.size(), w);
             break;
@@ -137,6 +149,11 @@ qsizetype transcoder::slice_start(QByteArrayView chunk, qsizetype from) const {
         for (qsizetype i = from; i < chunk.size() && i < from + 4; ++i) {
             if ((at(i) & 0xC0) != 0x80) return i;
         }
+    } else if (encoding_ == text_encoding::cp932) {
+        // A line feed is never part of a character.
+        for (qsizetype i = from; i < chunk.size() && i < from + 4096; ++i) {
+            if (at(i) == '\n') return i + 1;
+        }
     } else if (encoding_ == text_encoding::eucjp) {
         // An ASCII byte is never part of a character of more.
         for (qsizetype i = from; i < chunk.size() && i < from + 4096; ++i) {
@@ -149,7 +166,8 @@ qsizetype transcoder::slice_start(QByteArrayView chunk, qsizetype from) const {
 bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs,
                                 worker_set& workers) {
     constexpr qsizetype worth_a_thread = 1 << 19;
-    const bool sliceable = encoding_ == text_encoding::utf8 || encoding_ == text_encoding::eucjp;
+    const bool sliceable = encoding_ == text_encoding::utf8 || encoding_ == text_encoding::eucjp ||
+                           encoding_ == text_encoding::cp932;
     if (!sliceable || failed_ || outs.size() < 2 || chunk.size() < 2 * worth_a_thread) {
         return feed(chunk, outs.front());
     }
@@ -175,7 +193,8 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
     std::vector<transcoder> rest;
     rest.reserve(size_t(slices - 1));
     for (qsizetype i = 1; i < slices; ++i)
-        rest.emplace_back(guessing_ ? text_encoding::unknown : encoding_, markup_as_text_);
+        rest.emplace_back(guessing_ ? text_encoding::unknown : encoding_, markup_as_text_,
+                          to_utf8_ ? page_charset::utf8 : page_charset::cp932);
     std::vector<char> still_utf8(size_t(slices), 1);  // always, for a known encoding
     workers.run(int(slices), [&](int i) {
         transcoder& t = i == 0 ? *this : rest[size_t(i - 1)];
@@ -192,7 +211,7 @@ bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& o
             return false;
         }
         t.pending_size_ = 0;
-        outs[size_t(i)] += "&#65533;";
+        outs[size_t(i)] += replacement_text();
         replaced_ = true;
     }
     for (qsizetype i = 1; i < slices; ++i) {
@@ -221,12 +240,37 @@ char* transcoder::feed_utf8(const unsigned char* p, const unsigned char* end, ch
             return w;
         }
         if (d.step == status::character) saw_multibyte_ = true;
-        w = d.step == status::character ? put_cp932_html(w, d.c) : replacement(w);
+        w = d.step == status::character ? put(w, d.c) : replacement(w);
         // Bytes past the character (or past the malformed part) are read again.
         p -= pending_size_ - d.length;
         pending_size_ = 0;
     }
+    if (to_utf8_) return markup_as_text_ ? copy_utf8<true>(p, end, w) : copy_utf8<false>(p, end, w);
     return markup_as_text_ ? feed_utf8_whole<true>(p, end, w) : feed_utf8_whole<false>(p, end, w);
+}
+
+bool transcoder::put_sequence(const unsigned char*& p, const unsigned char* end, char*& w,
+                              bool& multibyte) {
+    const decoded d = decode_utf8(p, end);
+    switch (d.step) {
+        case status::character:
+            multibyte = true;
+            w = put(w, d.c);
+            break;
+        case status::incomplete:
+            std::memcpy(pending_, p, size_t(d.length));
+            pending_size_ = d.length;
+            break;
+        case status::malformed:
+            if (guessing_) {
+                failed_ = true;
+                return false;
+            }
+            w = replacement(w);
+            break;
+    }
+    p += d.length;
+    return true;
 }
 
 // The characters from p on, the last one perhaps cut. A template, so that each loop has no
@@ -239,53 +283,160 @@ char* transcoder::feed_utf8_whole(const unsigned char* p, const unsigned char* e
     while (p < end) {
         // Three bytes, the form of nearly every Japanese character, decoded in line: the
         // range check on the result rules out overlong forms and surrogates.
-        if (end - p >= 4) {
-            std::uint32_t x;
-            std::memcpy(&x, p, 4);
-            x = qFromLittleEndian(x);
-            if ((x & 0xC0C0F0) == 0x8080E0) {
-                const char32_t c = (x & 0x0F) << 12 | (x >> 2 & 0xFC0) | (x >> 16 & 0x3F);
-                const std::uint16_t code = codes[c];
-                if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF) && code != 0) {
-                    multibyte = true;
-                    // Both bytes are written; a one-byte code keeps only the first. Which
-                    // it is follows from c alone (half-width katakana and U+F8F0 to
-                    // U+F8F3 are the only three-byte characters with one), so the next
-                    // write's place does not wait for the table.
-                    const bool two = c - 0xFF61 >= 0x3F && c - 0xF8F0 >= 4;
-                    w[0] = char(two ? code >> 8 : code);
-                    w[1] = char(code);
-                    w += two ? 2 : 1;
-                    p += 3;
-                    continue;
-                }
+        char32_t c;
+        if (end - p >= 4 && three_bytes_at(p, c)) {
+            const std::uint16_t code = codes[c];
+            if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF) && code != 0) {
+                multibyte = true;
+                // Both bytes are written; a one-byte code keeps only the first. Which
+                // it is follows from c alone (half-width katakana and U+F8F0 to
+                // U+F8F3 are the only three-byte characters with one), so the next
+                // write's place does not wait for the table.
+                const bool two = c - 0xFF61 >= 0x3F && c - 0xF8F0 >= 4;
+                w[0] = char(two ? code >> 8 : code);
+                w[1] = char(code);
+                w += two ? 2 : 1;
+                p += 3;
+                continue;
             }
         }
         if (*p < 0x80) {
             w = put_ascii<markup>(p, end, w);
             continue;
         }
-        const decoded d = decode_utf8(p, end);
-        switch (d.step) {
-            case status::character:
-                multibyte = true;
-                w = put_cp932_html(w, d.c);
-                break;
-            case status::incomplete:
-                std::memcpy(pending_, p, size_t(d.length));
-                pending_size_ = d.length;
-                break;
-            case status::malformed:
-                if (guessing_) {
-                    failed_ = true;
-                    return w;
-                }
-                w = replacement(w);
-                break;
-        }
-        p += d.length;
+        if (!put_sequence(p, end, w, multibyte)) return w;
     }
     if (multibyte) saw_multibyte_ = true;
+    return w;
+}
+
+namespace {
+
+#ifdef __SSE2__
+// The bytes of v that end a run of plain ASCII for a UTF-8 page: past ASCII, a control
+// (signed, every byte from 0x80 is below 0x20 too), DEL, and <, > and & when they are
+// shown as text.
+template <bool markup_as_text>
+inline int first_stop_for_utf8_16(const unsigned char* p) {
+    const __m128i v = load_16(p);
+    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    if constexpr (markup_as_text) stop = _mm_or_si128(stop, markup_in(v));
+    return first_set_16(stop);
+}
+#endif
+
+// Copies the ASCII at p (at least one byte) into a UTF-8 page and moves p past it: plain
+// bytes up to sixteen at once, <, > and & as references when markup_as_text, a control the
+// page may not hold as U+FFFD (replaced is then set).
+template <bool markup_as_text>
+Q_ALWAYS_INLINE char* put_ascii_for_utf8(const unsigned char*& p, const unsigned char* end, char* w,
+                                         bool& replaced) {
+#ifdef __SSE2__
+    if (end - p >= 16 && p[1] < 0x80) {
+        const int k = first_stop_for_utf8_16<markup_as_text>(p);
+        if (k > 0) {
+            std::memcpy(w, p, 16);
+            p += k;
+            return w + k;
+        }
+    }
+#endif
+    const unsigned char b = *p++;
+    if (b >= 0x20 && b != 0x7F) {
+        if (markup_as_text && is_markup(b)) [[unlikely]]
+            return put_markup_as_text(w, b);
+        *w++ = char(b);
+        return w;
+    }
+    if (!html_forbids(b)) {
+        *w++ = char(b);
+        return w;
+    }
+    replaced = true;
+    std::memcpy(w, utf8_replacement, 3);
+    return w + 3;
+}
+
+}  // namespace
+
+// A UTF-8 text for a UTF-8 page: checked and copied, what is malformed or may not stand in
+// a page replaced.
+template <bool markup>
+char* transcoder::copy_utf8(const unsigned char* p, const unsigned char* end, char* w) {
+    bool multibyte = false;
+    bool replaced = false;
+    while (p < end) {
+        if (*p < 0x80) {
+            w = put_ascii_for_utf8<markup>(p, end, w, replaced);
+            continue;
+        }
+        char32_t c;
+        if (end - p >= 4 && three_bytes_at(p, c)) {
+            // Past overlong forms, surrogates and private use, and the noncharacters
+            // of the BMP.
+            if (c >= 0x800 && (c < 0xD800 || c > 0xF8FF) && (c < 0xFDD0 || c > 0xFDEF) &&
+                c < 0xFFFE) {
+                multibyte = true;
+                std::memcpy(w, p, 4);  // the fourth byte is written over next
+                w += 3;
+                p += 3;
+                continue;
+            }
+        }
+        if (!put_sequence(p, end, w, multibyte)) return w;
+    }
+    if (multibyte) saw_multibyte_ = true;
+    if (replaced) replaced_ = true;
+    return w;
+}
+
+// A code page 932 text for a UTF-8 page, through the code page's own table: a lead byte
+// without a fitting trail, or a code the code page leaves empty, becomes U+FFFD (a trail
+// below 0x80 is then read again).
+template <bool markup>
+char* transcoder::feed_cp932(const unsigned char* p, const unsigned char* end, char* w) {
+    const std::uint16_t* const chars = cp932_char_table();
+    bool replaced = false;
+    if (pending_size_ == 1 && p < end) {
+        pending_size_ = 0;
+        const std::uint16_t c = chars[std::uint32_t(pending_[0]) << 8 | *p];
+        if (c != 0) {
+            w = put(w, c);
+            ++p;
+        } else {
+            w = replacement(w);
+            if (*p >= 0x80) ++p;
+        }
+    }
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            w = put_ascii_for_utf8<markup>(p, end, w, replaced);
+            continue;
+        }
+        if (!is_cp932_lead_byte(b)) {
+            // Half-width katakana, and the bytes Windows reads as U+0080 (a control, which a
+            // page may not hold) and as private-use characters.
+            w = put(w, chars[b]);
+            ++p;
+            continue;
+        }
+        if (end - p == 1) {
+            pending_[0] = b;
+            pending_size_ = 1;
+            break;
+        }
+        const std::uint16_t c = chars[std::uint32_t(b) << 8 | p[1]];
+        if (c != 0) {
+            w = put(w, c);  // the user-defined rows are private use
+            p += 2;
+        } else {
+            w = replacement(w);
+            p += p[1] >= 0x80 ? 2 : 1;
+        }
+    }
+    if (replaced) replaced_ = true;
     return w;
 }
 
@@ -308,7 +459,7 @@ char* transcoder::feed_utf16(const unsigned char* p, const unsigned char* end, c
         if (high_surrogate_ != 0) {
             const char16_t high = std::exchange(high_surrogate_, 0);
             if (QChar::isLowSurrogate(unit)) {
-                w = put_cp932_html(w, QChar::surrogateToUcs4(high, unit));
+                w = put(w, QChar::surrogateToUcs4(high, unit));
                 continue;
             }
             w = replacement(w);
@@ -348,6 +499,10 @@ char* transcoder::feed_utf32(const unsigned char* p, const unsigned char* end, c
 
 char* transcoder::replacement(char* w) {
     replaced_ = true;
+    if (to_utf8_) {
+        std::memcpy(w, utf8_replacement, 3);
+        return w + 3;
+    }
     return put_cp932_html(w, 0xFFFD);
 }
 
@@ -357,12 +512,16 @@ char* transcoder::feed_euc(const unsigned char* p, const unsigned char* end, cha
         pending_[pending_size_++] = *p++;
         const decoded d = decode_euc(pending_, pending_ + pending_size_);
         if (d.step == status::incomplete) continue;
-        w = d.step == status::character ? put_cp932_html(w, d.c) : replacement(w);
+        w = d.step == status::character ? put(w, d.c) : replacement(w);
         p -= pending_size_ - d.length;
         pending_size_ = 0;
     }
     while (p < end) {
         if (*p < 0x80) {
+            if (to_utf8_) {
+                w = put_character(w, *p++);
+                continue;
+            }
             w = markup ? put_ascii<true>(p, end, w) : put_ascii<false>(p, end, w);
             continue;
         }
@@ -371,7 +530,7 @@ char* transcoder::feed_euc(const unsigned char* p, const unsigned char* end, cha
             std::memcpy(pending_, p, size_t(d.length));
             pending_size_ = d.length;
         } else {
-            w = d.step == status::character ? put_cp932_html(w, d.c) : replacement(w);
+            w = d.step == status::character ? put(w, d.c) : replacement(w);
         }
         p += d.length;
     }
@@ -425,12 +584,12 @@ int transcoder::iso2022_step(const unsigned char* p, const unsigned char* end, c
     }
     const bool printable = b >= 0x21 && b <= 0x7E;
     if (shifted_out_ || jis_set_ == jis_set::katakana) {
-        w = printable && b <= 0x5F ? put_cp932_html(w, 0xFF61 + (b - 0x21)) : replacement(w);
+        w = printable && b <= 0x5F ? put(w, 0xFF61 + (b - 0x21)) : replacement(w);
         return 1;
     }
     if (jis_set_ == jis_set::x0208 || jis_set_ == jis_set::x0212) {
         if (!printable) {
-            *w++ = char(b);  // a space or control byte between the pairs
+            w = put(w, b);  // a space or control byte between the pairs
             return 1;
         }
         if (end - p < 2) return 0;
@@ -440,11 +599,11 @@ int transcoder::iso2022_step(const unsigned char* p, const unsigned char* end, c
         }
         const char16_t c = jis_set_ == jis_set::x0208 ? jis0208_char(b - 0x20, p[1] - 0x20)
                                                       : jis0212_char(b - 0x20, p[1] - 0x20);
-        w = c != 0 ? put_cp932_html(w, c) : replacement(w);
+        w = c != 0 ? put(w, c) : replacement(w);
         return 2;
     }
     if (jis_set_ == jis_set::roman && (b == 0x5C || b == 0x7E)) {
-        w = put_cp932_html(w, b == 0x5C ? 0x00A5 : 0x203E);  // yen sign, overline
+        w = put(w, b == 0x5C ? 0x00A5 : 0x203E);  // yen sign, overline
         return 1;
     }
     w = put_character(w, b);
@@ -483,7 +642,7 @@ bool transcoder::finish(QByteArray& out) {
     // in a lead byte that looks like one.
     if (guessing_ && !saw_multibyte_ && cut > 0) return false;
     for (int i = 0; i < cut; ++i)
-        out += "&#65533;";
+        out += replacement_text();
     if (cut > 0) replaced_ = true;
     pending_size_ = 0;
     high_surrogate_ = 0;

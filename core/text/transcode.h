@@ -1,5 +1,6 @@
-// Texts saved as UTF-8, UTF-16, UTF-32, EUC-JP or ISO-2022-JP, turned into code page 932 for the
-// page. Code page 932 texts pass through byte for byte and never come here.
+// Texts saved as UTF-8, UTF-16, UTF-32, EUC-JP or ISO-2022-JP, turned into code page 932
+// for the classic pages, and every text the program reads turned into UTF-8 for an HTML5
+// page. Code page 932 texts pass through a code page 932 page byte for byte.
 #pragma once
 
 #include <QByteArray>
@@ -22,6 +23,9 @@ enum class text_encoding {
     iso2022jp,
 };
 
+// What a page is written in: code page 932, or UTF-8 for an HTML5 page.
+enum class page_charset { cp932, utf8 };
+
 // The encoding a byte-order mark at the start of text names, and the mark's length; an
 // unknown encoding (length 0) without one.
 struct encoding_mark {
@@ -37,9 +41,14 @@ encoding_mark read_encoding_mark(QByteArrayView start);
 // ISO-2022-JP: it is then to be judged again where that shows. Known encodings never fail: a
 // malformed sequence (or a code its character set lacks) becomes "&#65533;", and replaced() says
 // so. With markup_as_text, the text's own <, > and & come out as &lt;, &gt; and &amp;.
+// For a UTF-8 page every character is written as itself; a UTF-8 text is checked and
+// copied, a code page 932 text read through the code page's table. A code point an HTML
+// page must not hold (a control other than tab, line feed and carriage return, a
+// noncharacter, private use) becomes U+FFFD there, and counts as replaced.
 class transcoder {
 public:
-    explicit transcoder(text_encoding encoding, bool markup_as_text = false);
+    explicit transcoder(text_encoding encoding, bool markup_as_text = false,
+                        page_charset target = page_charset::cp932);
 
     // Appends the code page 932 form of chunk to out.
     bool feed(QByteArrayView chunk, QByteArray& out);
@@ -49,7 +58,8 @@ public:
     bool feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs, worker_set& workers);
     bool finish(QByteArray& out);
 
-    // Whether some part of the text could not be read and became "&#65533;".
+    // Whether some part of the text could not be read and became "&#65533;" (U+FFFD in a
+    // UTF-8 page).
     bool replaced() const { return replaced_; }
 
 private:
@@ -61,6 +71,16 @@ private:
     char* feed_utf8(const unsigned char* p, const unsigned char* end, char* w);
     template <bool markup_as_text>
     char* feed_utf8_whole(const unsigned char* p, const unsigned char* end, char* w);
+    // The UTF-8 sequence at p, other than the common three-byte ones: written, kept for the
+    // next chunk when cut, or replaced; false when a text taken on trust is not UTF-8.
+    bool put_sequence(const unsigned char*& p, const unsigned char* end, char*& w, bool& multibyte);
+    template <bool markup_as_text>
+    char* copy_utf8(const unsigned char* p, const unsigned char* end, char* w);
+    template <bool markup_as_text>
+    char* feed_cp932(const unsigned char* p, const unsigned char* end, char* w);
+    // The form of c in the page's charset, or its reference; a code point a page must not
+    // hold, U+FFFD.
+    char* put(char* w, char32_t c);
     char* feed_utf16(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_utf32(const unsigned char* p, const unsigned char* end, char* w);
     char* feed_euc(const unsigned char* p, const unsigned char* end, char* w);
@@ -68,6 +88,7 @@ private:
     // Reads one character or escape sequence of ISO-2022-JP at p; 0 when it runs into end.
     int iso2022_step(const unsigned char* p, const unsigned char* end, char*& w);
     char* replacement(char* w);
+    QByteArrayView replacement_text() const { return to_utf8_ ? "\xEF\xBF\xBD" : "&#65533;"; }
     // Where a slice may start at or just after from, or -1.
     qsizetype slice_start(QByteArrayView chunk, qsizetype from) const;
     char* put_character(char* w, char32_t c);
@@ -75,6 +96,7 @@ private:
     text_encoding encoding_;
     bool guessing_;
     bool markup_as_text_;
+    bool to_utf8_;
     bool failed_ = false;
     bool saw_multibyte_ = false;
     bool escape_waiting_ = false;    // the last chunk ended in ESC

@@ -1,0 +1,33 @@
+// Ruby notation as novels on the web write it: ｜漢字《かんじ》 (or |漢字《かんじ》),
+// 漢字《かんじ》 after a run of kanji, 《《傍点》》 for emphasis dots, ｜《 for a plain 《.
+#pragma once
+
+#include "core/text/transcode.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace norvale {
+
+// How a line with ruby marks is written: as <ruby> and emphasis dots (an HTML5 page), or
+// as BASE（READING） and <em> for the classic pages, whose DTDs have no <ruby>.
+struct ruby_style {
+    page_charset charset = page_charset::cp932;
+    bool ruby_elements = false;
+    bool markup_as_text = false;  // the line's own <, > and & still to be shown as text
+};
+
+// Whether text may hold a mark: every mark needs a 《. (In code page 932 its bytes may
+// also be the end of one character and the start of the next: the line is then looked at
+// to no effect.)
+bool may_hold_ruby(QByteArrayView text, page_charset charset);
+
+// Appends line (without its line break) to out with its marks turned into style's form.
+// A mark that is not whole (no 》 on the line, an empty reading, a 《 inside it, no kanji
+// before a 《 without a bar) stays as written.
+void append_with_ruby(QByteArray& out, QByteArrayView line, const ruby_style& style);
+
+// line without its marks, as a title: BASE for ruby, TEXT for emphasis, 《 for ｜《.
+QByteArray without_ruby(QByteArrayView line, page_charset charset);
+
+}  // namespace norvale

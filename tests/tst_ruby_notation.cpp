@@ -1,0 +1,227 @@
+// Ruby notation and emphasis dots: each mark in each flavour's form and in a title, with
+// markup shown as text, and marks cut by the chunks the page builder is given.
+#include "core/page/page_template.h"
+#include "core/page/ruby_notation.h"
+#include "core/text/cp932.h"
+
+#include <QTest>
+
+using namespace norvale;
+
+namespace {
+
+// An HTML5 ruby, as the page writes it.
+QString ruby(const QString& base, const QString& reading) {
+    return "<ruby>" + base + "<rp>（</rp><rt>" + reading + "</rt><rp>）</rp></ruby>";
+}
+
+QString dots(const QString& text) {
+    return "<em class=\"bouten\">" + text + "</em>";
+}
+
+QByteArray with_ruby(QByteArrayView line, page_charset charset, bool ruby_elements,
+                     bool markup_as_text = false) {
+    QByteArray out;
+    append_with_ruby(out, line, ruby_style{charset, ruby_elements, markup_as_text});
+    return out;
+}
+
+QByteArray page_body(const document_options& o, const QList<QByteArrayView>& pieces) {
+    QByteArray page;
+    page_builder builder(o, page);
+    builder.begin();
+    const qsizetype start = page.size();
+    for (QByteArrayView piece : pieces)
+        builder.add_text(piece);
+    builder.end();
+    return page.mid(start, page.lastIndexOf("</body>") - start);
+}
+
+}  // namespace
+
+class tst_ruby_notation : public QObject {
+    Q_OBJECT
+private slots:
+    void marks_data();
+    void marks();
+    void markup_shown_as_text_in_base_and_reading_data();
+    void markup_shown_as_text_in_base_and_reading();
+    void marks_cut_by_chunks_are_found_data();
+    void marks_cut_by_chunks_are_found();
+    void off_leaves_marks_as_written();
+};
+
+void tst_ruby_notation::marks_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("html5");
+    QTest::addColumn<QString>("classic");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("bar") << "｜漢字《かんじ》です" << ruby("漢字", "かんじ") + "です"
+                         << "漢字（かんじ）です"
+                         << "漢字です";
+    QTest::newRow("half-width bar")
+        << "|東京《とうきょう》" << ruby("東京", "とうきょう") << "東京（とうきょう）"
+        << "東京";
+    QTest::newRow("bar takes everything to the mark")
+        << "あ｜東京タワー《とうきょうタワー》"
+        << "あ" + ruby("東京タワー", "とうきょうタワー") << "あ東京タワー（とうきょうタワー）"
+        << "あ東京タワー";
+    QTest::newRow("bar before ASCII")
+        << "|HTML《エイチティーエムエル》" << ruby("HTML", "エイチティーエムエル")
+        << "HTML（エイチティーエムエル）"
+        << "HTML";
+    QTest::newRow("no bar, the kanji right before") << "今日は東京《とうきょう》へ"
+                                                    << "今日は" + ruby("東京", "とうきょう") + "へ"
+                                                    << "今日は東京（とうきょう）へ"
+                                                    << "今日は東京へ";
+    QTest::newRow("kanji runs with 々 and ヶ, two on a line")
+        << "佐々木《ささき》は霞ヶ関《かすみがせき》へ"
+        << ruby("佐々木", "ささき") + "は" + ruby("霞ヶ関", "かすみがせき") + "へ"
+        << "佐々木（ささき）は霞ヶ関（かすみがせき）へ"
+        << "佐々木は霞ヶ関へ";
+    QTest::newRow("〆, ヵ and 〇 are kanji here")
+        << "〆切《しめきり》、一ヵ月《いっかげつ》、〇《まる》"
+        << ruby("〆切", "しめきり") + "、" + ruby("一ヵ月", "いっかげつ") + "、" +
+               ruby("〇", "まる")
+        << "〆切（しめきり）、一ヵ月（いっかげつ）、〇（まる）"
+        << "〆切、一ヵ月、〇";
+    QTest::newRow("compatibility ideograph")
+        << "神﨑《かんざき》" << ruby("神﨑", "かんざき") << "神﨑（かんざき）"
+        << "神﨑";
+    QTest::newRow("a run stops at the ruby before it")
+        << "漢字《かんじ》漢字《かんじ》" << ruby("漢字", "かんじ") + ruby("漢字", "かんじ")
+        << "漢字（かんじ）漢字（かんじ）"
+        << "漢字漢字";
+    QTest::newRow("kana before the mark") << "ひらがな《かな》"
+                                          << "ひらがな《かな》"
+                                          << "ひらがな《かな》"
+                                          << "ひらがな《かな》";
+    QTest::newRow("at the start of the line") << "《かな》です"
+                                              << "《かな》です"
+                                              << "《かな》です"
+                                              << "《かな》です";
+    QTest::newRow("escaped mark") << "漢字｜《かんじ》"
+                                  << "漢字《かんじ》"
+                                  << "漢字《かんじ》"
+                                  << "漢字《かんじ》";
+    QTest::newRow("escaped with the half-width bar") << "|《注》"
+                                                     << "《注》"
+                                                     << "《注》"
+                                                     << "《注》";
+    QTest::newRow("unclosed") << "漢字《かんじ"
+                              << "漢字《かんじ"
+                              << "漢字《かんじ"
+                              << "漢字《かんじ";
+    QTest::newRow("empty reading") << "漢字《》"
+                                   << "漢字《》"
+                                   << "漢字《》"
+                                   << "漢字《》";
+    QTest::newRow("nested mark") << "漢字《か《ん》じ》"
+                                 << "漢字《か《ん》じ》"
+                                 << "漢字《か《ん》じ》"
+                                 << "漢字《か《ん》じ》";
+    QTest::newRow("closing mark on its own") << "漢字》かな"
+                                             << "漢字》かな"
+                                             << "漢字》かな"
+                                             << "漢字》かな";
+    QTest::newRow("emphasis dots") << "《《傍点》》を打つ" << dots("傍点") + "を打つ"
+                                   << "<em>傍点</em>を打つ"
+                                   << "傍点を打つ";
+    QTest::newRow("emphasis after kanji") << "本当に《《大事》》"
+                                          << "本当に" + dots("大事") << "本当に<em>大事</em>"
+                                          << "本当に大事";
+    QTest::newRow("emphasis unclosed") << "《《傍点》"
+                                       << "《《傍点》"
+                                       << "《《傍点》"
+                                       << "《《傍点》";
+    QTest::newRow("empty emphasis") << "《《》》"
+                                    << "《《》》"
+                                    << "《《》》"
+                                    << "《《》》";
+    QTest::newRow("bar without a mark") << "a｜b|c"
+                                        << "a｜b|c"
+                                        << "a｜b|c"
+                                        << "a｜b|c";
+    QTest::newRow("bar, then a ruby without one")
+        << "｜あ漢字《かんじ》" << ruby("あ漢字", "かんじ") << "あ漢字（かんじ）"
+        << "あ漢字";
+}
+
+void tst_ruby_notation::marks() {
+    QFETCH(QString, line);
+    QFETCH(QString, html5);
+    QFETCH(QString, classic);
+    QFETCH(QString, title);
+    QCOMPARE(QString::fromUtf8(with_ruby(line.toUtf8(), page_charset::utf8, true)), html5);
+    QCOMPARE(QString::fromUtf8(with_ruby(line.toUtf8(), page_charset::utf8, false)), classic);
+    QCOMPARE(QString::fromUtf8(without_ruby(line.toUtf8(), page_charset::utf8)), title);
+    // In code page 932, where the marks' bytes may also stand inside other characters.
+    const QByteArray cp932 = encode_cp932_html(line);
+    QCOMPARE(decode_cp932(with_ruby(cp932, page_charset::cp932, false)), classic);
+    QCOMPARE(decode_cp932(with_ruby(cp932, page_charset::cp932, true)), html5);
+    QCOMPARE(decode_cp932(without_ruby(cp932, page_charset::cp932)), title);
+}
+
+void tst_ruby_notation::markup_shown_as_text_in_base_and_reading_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("utf-8") << true;
+    QTest::newRow("code page 932") << false;
+}
+
+void tst_ruby_notation::markup_shown_as_text_in_base_and_reading() {
+    QFETCH(bool, utf8);
+    const QString line = "<b>｜a&b《<&>》 & 《《<i>》》";
+    const QString expected =
+        "&lt;b&gt;" + ruby("a&amp;b", "&lt;&amp;&gt;") + " &amp; " + dots("&lt;i&gt;");
+    const page_charset charset = utf8 ? page_charset::utf8 : page_charset::cp932;
+    const QByteArray bytes = utf8 ? line.toUtf8() : encode_cp932_html(line);
+    const QByteArray out = with_ruby(bytes, charset, true, true);
+    QCOMPARE(utf8 ? QString::fromUtf8(out) : decode_cp932(out), expected);
+}
+
+void tst_ruby_notation::marks_cut_by_chunks_are_found_data() {
+    QTest::addColumn<html_version>("mode");
+    QTest::addColumn<bool>("as_text");
+    QTest::newRow("html5") << html_version::html5 << false;
+    QTest::newRow("html5, markup as text") << html_version::html5 << true;
+    QTest::newRow("xhtml 1.0") << html_version::xhtml10 << false;
+    QTest::newRow("html 4.01, markup as text") << html_version::html401 << true;
+}
+
+void tst_ruby_notation::marks_cut_by_chunks_are_found() {
+    QFETCH(html_version, mode);
+    QFETCH(bool, as_text);
+    document_options o;
+    o.html_mode = mode;
+    o.ruby = true;
+    o.markup = as_text ? markup_handling::as_text : markup_handling::as_markup;
+    const bool utf8 = mode == html_version::html5;
+    auto encode = [utf8](const QString& s) { return utf8 ? s.toUtf8() : encode_cp932_html(s); };
+    const QByteArray text =
+        encode("あ｜漢字《かんじ》\r\n\r\n<b>\r霞ヶ関《かすみがせき》\n《《点》》");
+    const QByteArray marker = mode == html_version::xhtml10 ? "<br />\r\n" : "<br>\r\n";
+    const QString base = utf8 ? ruby("漢字", "かんじ") : "漢字（かんじ）";
+    const QString second = utf8 ? ruby("霞ヶ関", "かすみがせき") : "霞ヶ関（かすみがせき）";
+    const QByteArray expected = encode("あ" + base) + marker + marker +
+                                (as_text ? "&lt;b&gt;" : "<b>") + marker + encode(second) + marker +
+                                encode(utf8 ? dots("点") : "<em>点</em>") + marker;
+    QCOMPARE(page_body(o, {text}), expected);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        for (qsizetype cut2 = cut; cut2 <= text.size(); cut2 += 3) {
+            const QByteArrayView t(text);
+            const QByteArray body =
+                page_body(o, {t.first(cut), t.sliced(cut, cut2 - cut), t.sliced(cut2)});
+            QVERIFY2(body == expected, qPrintable(QString("cut at %1 and %2").arg(cut).arg(cut2)));
+        }
+    }
+}
+
+void tst_ruby_notation::off_leaves_marks_as_written() {
+    document_options o;
+    o.html_mode = html_version::html5;
+    const QByteArray text = QStringLiteral("｜漢字《かんじ》《《点》》").toUtf8();
+    QCOMPARE(page_body(o, {text}), text + "<br>\r\n");
+}
+
+QTEST_GUILESS_MAIN(tst_ruby_notation)
+#include "tst_ruby_notation.moc"
