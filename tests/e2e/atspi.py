@@ -2,9 +2,13 @@
 """What a screen reader does with norvale, through the AT-SPI bus.
     atspi.py state NAME     prints "enabled" or "disabled" for the control named NAME
     atspi.py progress -     prints the name of the progress bar
-    atspi.py text NAME      prints the text in the box named NAME
+    atspi.py text NAME [EXPECTED]
+                            prints the text in the box named NAME; with EXPECTED, once it
+                            holds that, or after 10 s what it holds then
     atspi.py press NAME     presses it as a screen reader does (its first action); prints
                             "pressed", or "refused" when the program turns the press down
+    atspi.py released NAME  once the control named NAME is not held down (a press that went
+                            through lets go, and clicks, a moment after), prints "released"
 Waits up to 10 s for the program to appear on the bus; exits 1 when NAME is not found.
 """
 import sys
@@ -51,12 +55,26 @@ def main():
         return
     if verb == "text":
         box = control(name, Atspi.Role.TEXT)
-        print(Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box)))
+        text = Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box))
+        for _ in range(200):
+            if len(sys.argv) < 4 or text == sys.argv[3]:
+                break
+            time.sleep(0.05)
+            text = Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box))
+        print(text)
         return
     node = control(name)
     if verb == "state":
         enabled = node.get_state_set().contains(Atspi.StateType.ENABLED)
         print("enabled" if enabled else "disabled")
+    elif verb == "released":
+        for _ in range(200):
+            if not node.get_state_set().contains(Atspi.StateType.PRESSED):
+                break
+            time.sleep(0.05)
+        else:
+            sys.exit(f"atspi: {name} stays pressed")
+        print("released")
     elif verb == "press":
         try:
             Atspi.Action.do_action(node, 0)

@@ -1,6 +1,9 @@
 // A stand-in for a file manager in the end-to-end tests: a small window that drags the
 // file it is given (as text/uri-list, with the link as text too) once the mouse is
-// pressed on it, so that a real XDND drop reaches the program under test.
+// pressed on it, so that a real XDND drop reaches the program under test. It tells each
+// step on its standard output, a line each, for the test to wait on: "shown" once its
+// window is up, "dragging" as the drag begins, "accepted" when the window under the
+// pointer takes the drop, "dropped" when the drop is sent (or "refused").
 //   drag_source FILE
 #include <QApplication>
 #include <QDrag>
@@ -8,8 +11,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+#include <cstdio>
 
 namespace {
+void say(const char* step) {
+    std::printf("%s\n", step);
+    std::fflush(stdout);
+}
+
 class source : public QLabel {
 public:
     explicit source(const QString& file) : QLabel(QStringLiteral("drag me")), file_(file) {
@@ -18,17 +27,29 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        if (!shown_) say("shown");
+        shown_ = true;
+    }
     void mousePressEvent(QMouseEvent*) override {
         auto* mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(file_)});
         mime->setText(QUrl::fromLocalFile(file_).toString());
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction);
+        QObject::connect(drag, &QDrag::actionChanged, drag, [](Qt::DropAction action) {
+            if (action != Qt::IgnoreAction) say("accepted");
+        });
+        say("dragging");
+        const Qt::DropAction done = drag->exec(Qt::CopyAction);
+        // Kept running: the program fetches the dropped data from here after the drop.
+        say(done == Qt::IgnoreAction ? "refused" : "dropped");
     }
 
 private:
     QString file_;
+    bool shown_ = false;
 };
 }  // namespace
 

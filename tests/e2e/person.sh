@@ -27,10 +27,10 @@ long_text() {
   head -c "$2" <(yes $'\e$BF|K\\8l$N%F%-%9%H$G$9!#\e(B The quick brown fox.') >"$1"
 }
 
-# Clicks at twips (x, y) inside window $1's client area, at 96 dpi.
+# Clicks at twips (x, y) inside window $1's client area, at 96 dpi, once the pointer is
+# there. The program takes its input in order: what is typed next reaches it after the click.
 click_twips() {
-  xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1
-  sleep 0.15
+  xdotool mousemove --sync --window "$1" $(($2 / 15)) $(($3 / 15)) click 1
 }
 
 # Presses 変換を開始します in window $1, replaces the old page with Yes and waits for the

@@ -40,7 +40,10 @@ convert_over_the_old_page "$win"
 [ "$(atspi state '変換を開始します')" = disabled ] || fail "変換を開始します is not disabled during the work"
 answer=$(atspi press '変換を開始します')
 echo "e2e: the screen reader's press during the work was $answer"
-sleep 0.5
+# A press that went through clicks as the button lets go; whatever the click started has
+# asked for its window by the time the program answers the next question.
+atspi released '変換を開始します' >/dev/null
+[ "$(atspi state '変換を開始します')" = disabled ] || fail "変換を開始します came back during the work"
 [ -z "$(xdotool search --onlyvisible --name 'どうする？' 2>/dev/null)" ] ||
   fail "a second conversion started during the first"
 [ "$(xdotool getactivewindow)" = "$progress" ] || fail "the progress dialog lost the focus"
