@@ -1,4 +1,5 @@
 // norvale: turns a plain text file into an HTML page.
+#include "app/batch_convert.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/program.h"
@@ -16,6 +17,8 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    // A conversion from the command line starts nothing of the GUI.
+    if (norvale::asks_to_convert(argc, argv)) return norvale::run_batch_command(argc, argv);
     // Options are read before the window system is reached: --help, --version and a wrong
     // option need no display. A start without any (none at all, or a file from a file
     // manager) is a run, and its line is read once the window is built.

@@ -1,101 +1,122 @@
 #include "core/convert/messages.h"
 
+#include <QStringList>
+
 namespace norvale {
 
-QString file_error_text(const file_error& error) {
-    QString what;
-    switch (error.role) {
+namespace {
+
+struct sentence {
+    const char16_t* japanese;
+    const char16_t* english;
+    QString in(text_language language) const {
+        return QString::fromUtf16(language == text_language::japanese ? japanese : english);
+    }
+};
+
+constexpr sentence role_sentence(file_role role) {
+    switch (role) {
         case file_role::input:
-            what = QStringLiteral("テキストファイル「%1」を読み込めませんでした。");
-            break;
+            return {u"テキストファイル「%1」を読み込めませんでした。",
+                    u"The text file \"%1\" could not be read."};
         case file_role::output:
-            what = QStringLiteral("書き出しファイル「%1」に書き込めませんでした。");
-            break;
+            return {u"書き出しファイル「%1」に書き込めませんでした。",
+                    u"The page \"%1\" could not be written."};
         case file_role::settings:
-            what = QStringLiteral("設定ファイル「%1」を保存できませんでした。");
             break;
     }
-    what = what.arg(error.path);
-    // The fault of a folder used on the way is told as such, not as the file's own.
-    const QString where =
-        error.work_folder.isEmpty()
-            ? QString()
-            : QStringLiteral("作業用のフォルダ「%1」で問題が起きました。").arg(error.work_folder);
-    QString why;
+    return {u"設定ファイル「%1」を保存できませんでした。",
+            u"The settings file \"%1\" could not be saved."};
+}
+
+sentence reason_sentence(const file_error& error) {
     switch (error.reason) {
         case file_reason::not_found:
-            why = error.path.isEmpty() ? QStringLiteral("ファイル名が空のようです。")
-                                       : QStringLiteral("ファイルが見つからないようです。");
-            break;
+            if (error.path.isEmpty())
+                return {u"ファイル名が空のようです。", u"The file name is empty."};
+            return {u"ファイルが見つからないようです。", u"There is no such file."};
         case file_reason::not_a_file:
-            why = QStringLiteral("フォルダなど、ふつうのファイルではないようです。");
-            break;
+            return {u"フォルダなど、ふつうのファイルではないようです。",
+                    u"It is a folder or another thing that is not a regular file."};
         case file_reason::cannot_open:
-            why = QStringLiteral("ファイルを開く権限がないようです。");
-            break;
+            return {u"ファイルを開く権限がないようです。", u"Permission to open it is denied."};
         case file_reason::read_failed:
-            why = QStringLiteral("読み込みの途中で失敗しました。");
-            break;
+            return {u"読み込みの途中で失敗しました。", u"Reading it broke off."};
         case file_reason::too_large:
-            why = QStringLiteral("ファイルが大きすぎて、メモリに入りきらないようです。");
-            break;
+            return {u"ファイルが大きすぎて、メモリに入りきらないようです。",
+                    u"It is too large for the memory there is."};
         case file_reason::folder_missing:
-            why = QStringLiteral("保存先のフォルダが見つからないようです。");
-            break;
+            return {u"保存先のフォルダが見つからないようです。", u"Its folder does not exist."};
         case file_reason::name_too_long:
-            why = QStringLiteral("ファイル名が長すぎるようです。");
-            break;
+            return {u"ファイル名が長すぎるようです。", u"The file name is too long."};
         case file_reason::path_too_long:
-            why = QStringLiteral("フォルダとファイル名を合わせたパスが長すぎるようです。");
-            break;
+            return {u"フォルダとファイル名を合わせたパスが長すぎるようです。",
+                    u"The path, folders and name together, is too long."};
         case file_reason::read_only:
-            why = QStringLiteral("保存先が読み取り専用のようです。");
-            break;
+            return {u"保存先が読み取り専用のようです。", u"The file system is read-only."};
         case file_reason::no_permission:
-            why = QStringLiteral("書き込む権限がないようです。");
-            break;
+            return {u"書き込む権限がないようです。", u"Permission to write is denied."};
         case file_reason::disk_full:
-            why = QStringLiteral("ディスクの空きが足りないようです。");
-            break;
+            return {u"ディスクの空きが足りないようです。",
+                    u"There is not enough space on the disk."};
         case file_reason::file_too_large:
-            why = QStringLiteral("ファイルが大きすぎて書き込めないようです。");
-            break;
+            return {u"ファイルが大きすぎて書き込めないようです。",
+                    u"The file would be larger than may be written."};
         case file_reason::io_error:
-            why = QStringLiteral("ディスクの読み書きでエラーが起きたようです。");
-            break;
+            return {u"ディスクの読み書きでエラーが起きたようです。",
+                    u"The disk reported an input/output error."};
         case file_reason::cannot_write:
-            why = QStringLiteral("書き込みの途中で失敗しました。");
-            break;
+            return {u"書き込みの途中で失敗しました。", u"Writing it broke off."};
         case file_reason::busy:
-            why = QStringLiteral(
-                "ほかのプログラムが同じファイルに書き込んでいるところのようです。"
-                "しばらくしてからもう一度お試しください。");
-            break;
-        case file_reason::not_a_text:
-            why = QStringLiteral("テキストファイルではないようです。");
-            break;
-        case file_reason::cancelled:
-            why = QStringLiteral("変換を中止しました。");
-            break;
+            return {
+                u"ほかのプログラムが同じファイルに書き込んでいるところのようです。"
+                u"しばらくしてからもう一度お試しください。",
+                u"Another program is writing the same file just now; try again in a while."};
         case file_reason::foreign_link:
-            why = QStringLiteral(
-                      "「%1」はほかのユーザーのリンクで、「%2」を指しています。"
-                      "だれでも書き込めるフォルダにあるリンクなので、たどらずに止めました。"
-                      "何も書き込んでいません。")
-                      .arg(error.link, error.link_target);
+            return {
+                u"「%1」はほかのユーザーのリンクで、「%2」を指しています。"
+                u"だれでも書き込めるフォルダにあるリンクなので、たどらずに止めました。"
+                u"何も書き込んでいません。",
+                u"\"%1\" is another user's link, pointing to \"%2\", in a folder anyone may "
+                u"write to: it was not followed, and nothing was written."};
+        case file_reason::not_a_text:
+            return {u"テキストファイルではないようです。", u"It does not look like a text file."};
+        case file_reason::cancelled:
             break;
     }
+    return {u"変換を中止しました。", u"The conversion was stopped."};
+}
+
+}  // namespace
+
+QString file_error_text(const file_error& error, text_language language) {
+    const QString what = role_sentence(error.role).in(language).arg(error.path);
+    // The fault of a folder used on the way is told as such, not as the file's own.
+    const QString where = error.work_folder.isEmpty()
+                              ? QString()
+                              : sentence{u"作業用のフォルダ「%1」で問題が起きました。",
+                                         u"The fault lies with the work folder \"%1\". "}
+                                    .in(language)
+                                    .arg(error.work_folder);
+    QString why = reason_sentence(error).in(language);
+    if (error.reason == file_reason::foreign_link) why = why.arg(error.link, error.link_target);
     QString fate;
     switch (error.old) {
         case old_file::none:
             break;
         case old_file::unchanged:
-            fate = QStringLiteral("\r\n元のファイルはそのまま残っています。");
+            fate = sentence{u"\r\n元のファイルはそのまま残っています。",
+                            u"\r\nThe old file is as it was."}
+                       .in(language);
             break;
         case old_file::lost:
-            fate = QStringLiteral(
-                       "\r\n元のファイルを元に戻せませんでした。元の内容は「%1」に残っています。")
-                       .arg(error.kept_at);
+            fate =
+                sentence{
+                    u"\r\n元のファイルを元に戻せませんでした。元の内容は「%1」に残っています。",
+                    u"\r\nThe old file could not be put back; its content is kept at "
+                    u"\"%1\"."}
+                    .in(language)
+                    .arg(error.kept_at);
             break;
     }
     return what + QStringLiteral("\r\n") + where + why + fate;
@@ -122,35 +143,56 @@ QString encoding_name(text_encoding encoding) {
     return QStringLiteral("UTF-8");
 }
 
-QString outcome_text(const convert_outcome& outcome) {
+QString done_remarks(const convert_outcome& outcome, text_language language) {
+    QStringList remarks;
+    if (outcome.unreadable_part) {
+        remarks << sentence{u"ただし、文字コードを判別できない部分がありました。",
+                            u"But some parts of the text were in no encoding that could be told."}
+                       .in(language);
+    }
+    if (outcome.guessed_encoding) {
+        const QString name = encoding_name(*outcome.guessed_encoding);
+        remarks << (language == text_language::japanese
+                        ? convert_texts::encoding_guessed.arg(name)
+                        : QStringLiteral("But its encoding was not clear: it was read as %1.")
+                              .arg(name == u"シフトJIS" ? QStringLiteral("Shift_JIS") : name));
+    }
+    return remarks.join(QStringLiteral("\r\n"));
+}
+
+QString outcome_text(const convert_outcome& outcome, text_language language) {
+    auto in = [language](const QString& japanese, const char16_t* english) {
+        return language == text_language::japanese ? japanese : QString::fromUtf16(english);
+    };
     switch (outcome.reason) {
         case convert_reason::ready:
             break;
         case convert_reason::done: {
-            QString text = convert_texts::done;
-            if (outcome.unreadable_part)
-                text += QStringLiteral("\r\n") + convert_texts::unreadable_part;
-            if (outcome.guessed_encoding) {
-                text += QStringLiteral("\r\n") + convert_texts::encoding_guessed.arg(
-                                                     encoding_name(*outcome.guessed_encoding));
-            }
-            return text;
+            const QString done = in(convert_texts::done, u"Done; the page is written.");
+            const QString remarks = done_remarks(outcome, language);
+            return remarks.isEmpty() ? done : done + QStringLiteral("\r\n") + remarks;
         }
-        case convert_reason::bad_color:
-            return convert_texts::color_error;
-        case convert_reason::input_missing:
-            return convert_texts::input_missing;
-        case convert_reason::output_is_input:
-            return convert_texts::output_is_input;
-        case convert_reason::output_kept:
-            return QStringLiteral("書き出しファイルがすでにあるので、変換しませんでした。");
-        case convert_reason::cancelled:
-            return convert_texts::stopped;
         case convert_reason::not_a_text:
-            return convert_texts::not_a_text.arg(outcome.error ? outcome.error->path : QString());
+            return (language == text_language::japanese
+                        ? convert_texts::not_a_text
+                        : QStringLiteral("\"%1\" does not look like a text file."))
+                .arg(outcome.error ? outcome.error->path : QString());
+        case convert_reason::bad_color:
+            return in(convert_texts::color_error, u"A colour code is not right; please check it.");
+        case convert_reason::input_missing:
+            return in(convert_texts::input_missing,
+                      u"The text file given cannot be found; please check it.");
+        case convert_reason::output_is_input:
+            return in(convert_texts::output_is_input,
+                      u"The page would replace its own text; give it another name.");
+        case convert_reason::output_kept:
+            return in(convert_texts::output_kept, u"A page is there already: not converted.");
+        case convert_reason::cancelled:
+            return in(convert_texts::stopped,
+                      u"The conversion was stopped; the page is unchanged.");
         case convert_reason::input_unreadable:
         case convert_reason::failed:
-            if (outcome.error) return file_error_text(*outcome.error);
+            if (outcome.error) return file_error_text(*outcome.error, language);
             break;
     }
     return {};

@@ -28,15 +28,26 @@ inline const QString encoding_guessed =
 inline const QString not_a_text = QStringLiteral("「%1」はテキストファイルではないようです。");
 inline const QString stopped =
     QStringLiteral("変換を中止しました。書き出しファイルは変更されていません。");
+// A page that was there already and was to be kept.
+inline const QString output_kept =
+    QStringLiteral("書き出しファイルがすでにあるので、変換しませんでした。");
 }  // namespace convert_texts
 
+// The window speaks Japanese whatever the locale; a command line follows the locale.
+enum class text_language { japanese, english };
+
 // The prompt text for a failed read or write, naming the file and what went wrong.
-QString file_error_text(const file_error& error);
+QString file_error_text(const file_error& error, text_language language = text_language::japanese);
 
 // The name the prompts give an encoding.
 QString encoding_name(text_encoding encoding);
 
+// What a done outcome adds to its sentence (unreadable parts, a guessed encoding), or "".
+QString done_remarks(const convert_outcome& outcome,
+                     text_language language = text_language::japanese);
+
 // What outcome says to the user: for every reason but ready. Lines are broken by CR LF.
-QString outcome_text(const convert_outcome& outcome);
+QString outcome_text(const convert_outcome& outcome,
+                     text_language language = text_language::japanese);
 
 }  // namespace norvale
