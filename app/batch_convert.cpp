@@ -195,7 +195,10 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
         const convert_outcome outcome = as_named(job.outcome, job);
         switch (outcome.reason) {
             case convert_reason::done:
-                if (outcome.unreadable_part) say(job.shown_input, convert_texts::unreadable_part);
+                // Unreadable parts and a guessed encoding are told; the page is written.
+                if (const QString remarks = done_remarks(outcome, language); !remarks.isEmpty()) {
+                    say(job.shown_input, remarks);
+                }
                 break;
             case convert_reason::output_kept:
                 if (!batch.quiet) say(job.shown_input, outcome_text(outcome, language));

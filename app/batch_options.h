@@ -25,8 +25,7 @@ public:
     QString color_text(int index) const override { return colors_[index]; }
     void set_color_text(int index, const QString& text) override { colors_[index] = text; }
     void focus_color(int) override {}
-    void set_label_back_color(int, std::int32_t) override {}
-    void set_label_fore_color(int, std::int32_t) override {}
+    void show_color(int, std::int32_t) override {}
     bool title_from_first_line() const override { return first_line_; }
     bool trim_title() const override { return trim_; }
     void set_title_checks(bool from_first_line, bool trim) override {
