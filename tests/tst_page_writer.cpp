@@ -729,6 +729,13 @@ void tst_page_writer::texts_in_other_encodings_data() {
     QTest::newRow("utf-8 mark dropped") << bom8 + a8 << a << a + "<br>\r\n";
     QTest::newRow("utf-8 mark, malformed byte inside")
         << bom8 + "a\xFF" + "b" << QByteArray("a&#65533;b") << QByteArray("a&#65533;b<br>\r\n");
+    // Three-byte forms are decoded in line; these look like one and are none.
+    QTest::newRow("utf-8 mark, overlong form")
+        << bom8 + "ab\xE0\x81\x81" + "cd" << QByteArray("ab&#65533;&#65533;&#65533;cd")
+        << QByteArray("ab&#65533;&#65533;&#65533;cd<br>\r\n");
+    QTest::newRow("utf-8 mark, surrogate")
+        << bom8 + "ab\xED\xA0\x80" + "cd" << QByteArray("ab&#65533;&#65533;&#65533;cd")
+        << QByteArray("ab&#65533;&#65533;&#65533;cd<br>\r\n");
     QTest::newRow("utf-8 cut last character")
         << a8 + "\xE3\x81" << a + "&#65533;" << a + "&#65533;<br>\r\n";
     QTest::newRow("utf-8 character the code page lacks")
@@ -847,13 +854,28 @@ void tst_page_writer::markup_shown_as_text_data() {
             QTest::newRow(qPrintable(name + ", utf-8"))
                 << utf8 << mode << breaks << markup_handling::as_text << title
                 << title + "\r\n" + second + " &#233;";
+            QTest::newRow(qPrintable(name + ", utf-16"))
+                << bom16le + utf16(QString::fromUtf8(utf8), false) << mode << breaks
+                << markup_handling::as_text << title << title + "\r\n" + second + " &#233;";
         }
     }
-    // Past a chunk and across the pieces a chunk is checked in, side by side.
+    QTest::newRow("xhtml 1.0, <br>, euc-jp")
+        << QByteArray("#include <stdio.h> & \xA4\xA2\r\nA && B &copy; <script>x</script>")
+        << html_version::xhtml10 << break_kind::markers << markup_handling::as_text << title
+        << title + "\r\n" + second;
+    QTest::newRow("xhtml 1.0, <br>, iso-2022-jp")
+        << QByteArray("#include <stdio.h> & \x1B$B$\"\x1B(B\r\nA && B &copy; <script>x</script>")
+        << html_version::xhtml10 << break_kind::markers << markup_handling::as_text << title
+        << title + "\r\n" + second;
+    // Past a chunk, and for UTF-8 across the slices a chunk is turned in side by side.
     const QByteArray line = "\r\nA && B &copy; <script>x</script>";
     QTest::newRow("xhtml 1.0, <br>, code page 932, 5 MiB")
         << cp932 + line.repeated(150000) << html_version::xhtml10 << break_kind::markers
         << markup_handling::as_text << title << title + ("\r\n" + second).repeated(150001);
+    QTest::newRow("xhtml 1.0, <br>, utf-8, 5 MiB")
+        << utf8 + line.repeated(150000) << html_version::xhtml10 << break_kind::markers
+        << markup_handling::as_text << title
+        << title + "\r\n" + second + " &#233;" + ("\r\n" + second).repeated(150000);
     QTest::newRow("as markup, as before")
         << cp932 << html_version::xhtml10 << break_kind::markers << markup_handling::as_markup
         << QByteArray("#include <stdio.h> & \x82\xA0") << cp932;
@@ -898,6 +920,17 @@ void tst_page_writer::unreadable_parts_are_reported_data() {
                                                              "\xEF\xBB\xBF"
                                                              "a\xFF")
                                                       << true;
+    // A chunk of 4 MiB is turned in slices of 512 KiB; a character cut where one ends is
+    // unreadable, as anywhere else. One cut only by the end of a chunk is whole.
+    const qsizetype slice = 512 * 1024, chunk = 4 << 20;
+    QTest::newRow("utf-8 with mark, lead bytes at a slice's end")
+        << bom8 + QByteArray(slice - 2, 'a') + "\xE3\x81" + QByteArray(chunk - slice, 'b') << true;
+    QTest::newRow("utf-8 with mark, character across a chunk's end")
+        << bom8 + QByteArray(chunk - 1, 'a') + "\xE3\x81\x82" + QByteArray(slice, 'b') << false;
+    QTest::newRow("code page 932, character across a chunk's end")
+        << QByteArray(chunk - 1, 'a') + "\x82\xA0" + QByteArray(slice, 'b') << false;
+    QTest::newRow("code page 932, lead byte at a chunk's end, no trail")
+        << QByteArray(chunk - 1, 'a') + "\x82\r\n" + QByteArray(slice, 'b') << true;
     QTest::newRow("utf-16 with a lone surrogate") << QByteArray(
                                                          "\xFF\xFE"
                                                          "a\0\0\xD8"
