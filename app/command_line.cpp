@@ -15,6 +15,7 @@ QString usage(bool japanese) {
             "テキストファイルを HTML のページにします。操作はウィンドウで行います。\n"
             "\n"
             "  ファイル       読み込むテキストファイル。書き出しファイルはその隣に提案されます\n"
+            "  --convert      ウィンドウを開かずに変換します（norvale --convert --help）\n"
             "  -h, --help     この説明を表示して終了します\n"
             "  -v, --version  バージョンを表示して終了します\n");
     }
@@ -23,6 +24,7 @@ QString usage(bool japanese) {
         "Turns a plain text file into an HTML page; the work is done in a window.\n"
         "\n"
         "  FILE           the text file to read; the page is proposed beside it\n"
+        "  --convert      convert without the window (norvale --convert --help)\n"
         "  -h, --help     show this help and exit\n"
         "  -v, --version  show the version and exit\n");
 }
