@@ -18,7 +18,8 @@ class fake_window : public main_window_view {
 public:
     QString texts[3];
     QString colors[color_box_count] = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
-    bool first_line = false, trim = false, markers = true, html401 = true, as_text = false;
+    bool first_line = false, trim = false, markers = true, as_text = false, ruby = false;
+    html_version type = html_version::html401;
     QString folder;
 
     QString text(text_box box) const override { return texts[int(box)]; }
@@ -34,10 +35,12 @@ public:
     void set_title_checks(bool f, bool t) override { first_line = f, trim = t; }
     bool break_markers_selected() const override { return markers; }
     void select_break_markers(bool m) override { markers = m; }
-    bool html401_selected() const override { return html401; }
+    html_version html_type() const override { return type; }
     bool markup_as_text() const override { return as_text; }
     void set_markup_as_text(bool a) override { as_text = a; }
-    void select_html401(bool h) override { html401 = h; }
+    bool ruby_notation() const override { return ruby; }
+    void set_ruby_notation(bool r) override { ruby = r; }
+    void select_html_type(html_version t) override { type = t; }
     void set_break_marker_caption(const QString&) override {}
     QString dialog_initial_folder() const override { return folder; }
     void set_dialog_initial_folder(const QString& f) override { folder = f; }
@@ -52,7 +55,7 @@ public:
         // The title is page source: what counts is the page it gives.
         return encode_cp932_html(texts[0]) == encode_cp932_html(o.texts[0]) &&
                first_line == o.first_line && trim == o.trim && markers == o.markers &&
-               html401 == o.html401 && as_text == o.as_text;
+               type == o.type && as_text == o.as_text && ruby == o.ruby;
     }
 };
 
@@ -88,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const fake_window* w : {&first, &second}) {
             std::fprintf(stderr, "title '%s' colours %s modes %d%d%d%d\n", qPrintable(w->texts[0]),
                          qPrintable(QStringList(w->colors, w->colors + 5).join(u' ')),
-                         w->first_line, w->trim, w->markers, w->html401);
+                         w->first_line, w->trim, w->markers, int(w->type));
         }
         broken("saved options read back differently");
     }

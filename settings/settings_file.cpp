@@ -1,11 +1,11 @@
 #include "settings/settings_file.h"
 
+#include "core/convert/paths.h"
+#include "core/output/safe_output.h"
 #include "core/page/color_code.h"
+#include "core/page/page_writer.h"  // opens_for_reading
 #include "core/text/cp932.h"
 #include "core/text/line_splitter.h"
-#include "core/convert/paths.h"
-#include "core/page/page_writer.h"  // opens_for_reading
-#include "core/output/safe_output.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,8 +19,9 @@ namespace norvale {
 namespace {
 
 // The ten records of the first version, and after them whether <, > and & are shown as
-// text (0: as markup). A file of ten records reads as markup.
-constexpr int record_count = 11;
+// text (0: as markup) and whether ruby notation becomes ruby (0: no). A file of ten
+// records reads as markup, one of ten or eleven without ruby.
+constexpr int record_count = 12;
 
 const QString labels[record_count] = {
     QStringLiteral("改行モード:"),       QStringLiteral("タイトルモード:"),
@@ -28,8 +29,21 @@ const QString labels[record_count] = {
     QStringLiteral("テキスト色:"),       QStringLiteral("リンク色:"),
     QStringLiteral("既読リンク色:"),     QStringLiteral("アクティブリンク色:"),
     QStringLiteral("HTMLモード:"),       QStringLiteral("前回使用テキストファイル所在パス:"),
-    QStringLiteral("記号表示モード:"),
+    QStringLiteral("記号表示モード:"),   QStringLiteral("ルビ変換モード:"),
 };
+
+// The HTMLモード record: 0 and 1 the classic flavours, 2 HTML5.
+QString html_type_value(html_version type) {
+    switch (type) {
+        case html_version::html401:
+            return QStringLiteral("0");
+        case html_version::xhtml10:
+            return QStringLiteral("1");
+        case html_version::html5:
+            return QStringLiteral("2");
+    }
+    return QStringLiteral("0");
+}
 
 // A settings file is a few hundred bytes; a title box holds at most 32767 characters.
 // Reading stops here, so a huge file cannot stall the start.
@@ -77,10 +91,12 @@ void restore_record(main_window_view& w, int n, const QString& record,
             restore_color(w, n - 4, value(whole_code_length));
             break;
         case 9:
-            if (value(1) == u"0" || value(1) == u"1") {
-                w.select_html401(value(1) == u"0");
-                w.set_break_marker_caption(value(1) == u"1" ? QStringLiteral("<br />")
-                                                            : QStringLiteral("<br>"));
+            for (html_version type :
+                 {html_version::html401, html_version::xhtml10, html_version::html5}) {
+                if (value(1) != html_type_value(type)) continue;
+                w.select_html_type(type);
+                w.set_break_marker_caption(type == html_version::xhtml10 ? QStringLiteral("<br />")
+                                                                         : QStringLiteral("<br>"));
             }
             break;
         case 10:
@@ -88,6 +104,9 @@ void restore_record(main_window_view& w, int n, const QString& record,
             break;
         case 11:
             if (value(1) == u"0" || value(1) == u"1") w.set_markup_as_text(value(1) == u"1");
+            break;
+        case 12:
+            if (value(1) == u"0" || value(1) == u"1") w.set_ruby_notation(value(1) == u"1");
             break;
         default:
             break;
@@ -142,9 +161,10 @@ QByteArray settings_text(const main_window_view& w) {
         w.color_text(2),
         w.color_text(3),
         w.color_text(4),
-        w.html401_selected() ? QStringLiteral("0") : QStringLiteral("1"),
+        html_type_value(w.html_type()),
         folder,
         w.markup_as_text() ? QStringLiteral("1") : QStringLiteral("0"),
+        w.ruby_notation() ? QStringLiteral("1") : QStringLiteral("0"),
     };
     QByteArray text;
     for (int i = 0; i < record_count; ++i) {

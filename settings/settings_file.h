@@ -1,4 +1,4 @@
-// The settings file, beside the executable or in the user's configuration folder: eleven
+// The settings file, beside the executable or in the user's configuration folder: twelve
 // records of "label:value;" in code page 932, one a line.
 #pragma once
 

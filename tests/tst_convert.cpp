@@ -90,6 +90,7 @@ private slots:
     void files_that_are_not_texts_are_refused_data();
     void files_that_are_not_texts_are_refused();
     void options_choose_flavour_and_breaks();
+    void html5_and_ruby_reach_the_page();
     void write_failure_is_reported_data();
     void write_failure_is_reported();
     void failure_texts_data();
@@ -551,6 +552,23 @@ void tst_convert::options_choose_flavour_and_breaks() {
     const QByteArray page = read_file(path("out.htm"));
     QVERIFY(page.startsWith("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n"));
     QVERIFY(page.endsWith("<pre>\r\na\r\nb\r\n</pre></body>\r\n</html>\r\n"));
+}
+
+void tst_convert::html5_and_ruby_reach_the_page() {
+    // A code page 932 text with a ruby in its first line, a typed title the code page lacks.
+    write_file(path("in.txt"), "\x81\x62\x8A\xBF\x8E\x9A\x81\x73\x82\xA9\x82\xF1\x82\xB6\x81\x74");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    edit("txt_title")->setText(QStringLiteral("é & ☃"));
+    child<QRadioButton>(w(), "chk_htmlmode(2)")->click();
+    child<QCheckBox>(w(), "chk_ruby")->click();
+    child<QCheckBox>(w(), "chk_markup")->click();
+    press_convert();
+    QCOMPARE(prompt_seam::take_shown().size(), 1);
+    const QString page = QString::fromUtf8(read_file(path("out.htm")));
+    QVERIFY(page.startsWith("<!DOCTYPE html>\r\n<html lang=\"ja\">\r\n"));
+    QVERIFY(page.contains("<title>é &amp; ☃</title>"));
+    QVERIFY(page.contains("<ruby>漢字<rp>（</rp><rt>かんじ</rt><rp>）</rp></ruby><br>\r\n"));
 }
 
 void tst_convert::write_failure_is_reported_data() {

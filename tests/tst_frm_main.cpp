@@ -63,7 +63,7 @@ void tst_frm_main::cleanup() {
 
 void tst_frm_main::window_design() {
     QCOMPARE(w()->windowTitle(), QStringLiteral("TEXT→HTMLの変換をしてみます"));
-    QCOMPARE(w()->size(), QSize(312, 446));
+    QCOMPARE(w()->size(), QSize(312, 470));
     QCOMPARE(w()->minimumSize(), w()->maximumSize());
     QVERIFY(!(w()->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(w()->windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -114,15 +114,17 @@ void tst_frm_main::controls_at_design_values_data() {
     row("cmd_exec", "frm_main", "変換を開始します", {480, 5640, 1695, 495});
     row("cmd_exit", "frm_main", "終了します", {2400, 5640, 1695, 495});
     row("Frame1", "frm_main", "", {0, 3000, 4335, 615});
-    row("Frame2", "frm_main", "", {0, 3600, 4335, 615});
+    row("Frame2", "frm_main", "", {0, 3600, 4335, 855});
     row("chk_br(1)", "Frame1", "<pre>", {1920, 360, 975, 180});
     row("chk_br(0)", "Frame1", "<br>", {1920, 120, 975, 180}, true, true);
     row("Label1(0)", "Frame1", "テキストの改行の扱い", {120, 240, 1935, 255});
     row("chk_htmlmode(1)", "Frame2", "XHTML 1.0", {1920, 360, 1335, 255});
     row("chk_htmlmode(0)", "Frame2", "HTML 4.01", {1920, 120, 1335, 255}, true, true);
+    row("chk_htmlmode(2)", "Frame2", "HTML5", {1920, 600, 1335, 255});
     row("Label1(5)", "Frame2", "HTMLタイプ", {120, 240, 1935, 255});
     row("Label2", "frm_main", "Ver. 1.1", {4200, 6120, 495, 255});
     row("chk_markup", "frm_main", "<、>、&& を文字として表示する", {120, 6240, 3975, 255});
+    row("chk_ruby", "frm_main", "ルビ記法を変換する（｜漢字《かんじ》）", {120, 6600, 3975, 255});
 }
 
 void tst_frm_main::controls_at_design_values() {
@@ -163,10 +165,10 @@ void tst_frm_main::controls_at_design_values() {
 
 void tst_frm_main::tab_order_follows_the_screen() {
     const QStringList expected = {
-        "chk_title(0)",    "txt_title",       "chk_title(1)", "txt_color(0)", "txt_color(1)",
-        "txt_color(2)",    "txt_color(3)",    "txt_color(4)", "chk_br(0)",    "chk_br(1)",
-        "chk_htmlmode(0)", "chk_htmlmode(1)", "txt_text",     "cmd_text",     "txt_output",
-        "cmd_exec",        "cmd_exit",        "chk_markup"};
+        "chk_title(0)",    "txt_title",       "chk_title(1)",    "txt_color(0)", "txt_color(1)",
+        "txt_color(2)",    "txt_color(3)",    "txt_color(4)",    "chk_br(0)",    "chk_br(1)",
+        "chk_htmlmode(0)", "chk_htmlmode(1)", "chk_htmlmode(2)", "txt_text",     "cmd_text",
+        "txt_output",      "cmd_exec",        "cmd_exit",        "chk_markup",   "chk_ruby"};
     QStringList order;
     QWidget* start = child(w(), "chk_title(0)");
     QWidget* next = start;
@@ -253,6 +255,10 @@ void tst_frm_main::html_mode_changes_only_the_marker_caption() {
     QCOMPARE(br->text(), QStringLiteral("<br>"));
     QVERIFY(pre->isChecked());
     QVERIFY(!br->isChecked());
+    child<QRadioButton>(w(), "chk_htmlmode(1)")->click();
+    child<QRadioButton>(w(), "chk_htmlmode(2)")->click();  // HTML5 breaks with <br>
+    QCOMPARE(br->text(), QStringLiteral("<br>"));
+    QVERIFY(pre->isChecked());
 }
 
 void tst_frm_main::quit_asks_data() {

@@ -35,6 +35,8 @@ const QString box_description =
     "6桁の16進数で色を入力します（例: CCCC99）。Alt+↓ で色の一覧を開きます。";
 }  // namespace
 
+Q_DECLARE_METATYPE(norvale::html_version)
+
 class tst_keyboard_and_names : public QObject {
     Q_OBJECT
 private slots:
@@ -232,22 +234,24 @@ void tst_keyboard_and_names::enter_in_a_text_box_does_nothing() {
 
 void tst_keyboard_and_names::tab_lands_on_the_selected_option_data() {
     QTest::addColumn<bool>("markers");
-    QTest::addColumn<bool>("html401");
+    QTest::addColumn<html_version>("type");
     QTest::addColumn<QStringList>("stops");  // Tab from the last colour box on
     QTest::newRow("design selection")
-        << true << true << QStringList{"chk_br(0)", "chk_htmlmode(0)", "txt_text"};
-    QTest::newRow("pre and xhtml")
-        << false << false << QStringList{"chk_br(1)", "chk_htmlmode(1)", "txt_text"};
-    QTest::newRow("pre and html") << false << true
+        << true << html_version::html401 << QStringList{"chk_br(0)", "chk_htmlmode(0)", "txt_text"};
+    QTest::newRow("pre and xhtml") << false << html_version::xhtml10
+                                   << QStringList{"chk_br(1)", "chk_htmlmode(1)", "txt_text"};
+    QTest::newRow("pre and html") << false << html_version::html401
                                   << QStringList{"chk_br(1)", "chk_htmlmode(0)", "txt_text"};
+    QTest::newRow("html5") << true << html_version::html5
+                           << QStringList{"chk_br(0)", "chk_htmlmode(2)", "txt_text"};
 }
 
 void tst_keyboard_and_names::tab_lands_on_the_selected_option() {
     QFETCH(bool, markers);
-    QFETCH(bool, html401);
+    QFETCH(html_version, type);
     QFETCH(QStringList, stops);
     window_->select_break_markers(markers);
-    window_->select_html401(html401);
+    window_->select_html_type(type);
     child(w(), "txt_color(4)")->setFocus(Qt::TabFocusReason);
     QStringList reached;
     for (qsizetype i = 0; i < stops.size(); ++i) {
@@ -268,6 +272,14 @@ void tst_keyboard_and_names::arrows_move_within_an_option_group() {
     QVERIFY(pre->isChecked());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // on out of the group
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("chk_htmlmode(0)"));
+    // Down through the HTML types in the order they stand, and up again.
+    for (const char* name : {"chk_htmlmode(1)", "chk_htmlmode(2)"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString(name));
+        QVERIFY(child<QRadioButton>(w(), name)->isChecked());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("chk_htmlmode(1)"));
 }
 
 void tst_keyboard_and_names::keys_open_the_palette_for_their_box_data() {

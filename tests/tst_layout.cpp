@@ -94,7 +94,7 @@ void tst_layout::cleanup() {
 void tst_layout::positions_follow_the_dpi() {
     const double scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
     qInfo("logical dpi %.0f", scale * 96);
-    QCOMPARE(window_->size(), QSize(qRound(312 * scale), qRound(446 * scale)));
+    QCOMPARE(window_->size(), QSize(qRound(312 * scale), qRound(470 * scale)));
     // At 96 dpi exactly a fifteenth of the twips.
     if (scale == 1.0)
         QCOMPARE(child(window_.get(), "cmd_exec")->geometry(), QRect(32, 376, 113, 33));
@@ -124,30 +124,19 @@ void tst_layout::no_new_overlaps() {
 
 void tst_layout::captions_fit_data() {
     QTest::addColumn<QString>("control");
-    for (const char* name : {"Label1(1)",
-                             "Label1(2)",
-                             "lbl_color_title(0)",
-                             "lbl_color_title(1)",
-                             "lbl_color_title(3)",
-                             "lbl_color_title(4)",
-                             "lbl_color(3)",
-                             "Label1(3)",
-                             "Label1(4)",
-                             "Label1(0)",
-                             "Label1(5)",
-                             "chk_title(0)",
-                             "chk_title(1)",
-                             "txt_color(0)",
-                             "txt_color(4)",
-                             "cmd_text",
-                             "cmd_exec",
-                             "cmd_exit",
-                             "chk_br(0)",
-                             "chk_br(1)",
-                             "chk_htmlmode(0)",
-                             "chk_htmlmode(1)",
-                             "chk_markup",
-                             "Label2"}) {
+    for (const char* name : {"Label1(1)",          "Label1(2)",
+                             "lbl_color_title(0)", "lbl_color_title(1)",
+                             "lbl_color_title(3)", "lbl_color_title(4)",
+                             "lbl_color(3)",       "Label1(3)",
+                             "Label1(4)",          "Label1(0)",
+                             "Label1(5)",          "chk_title(0)",
+                             "chk_title(1)",       "txt_color(0)",
+                             "txt_color(4)",       "cmd_text",
+                             "cmd_exec",           "cmd_exit",
+                             "chk_br(0)",          "chk_br(1)",
+                             "chk_htmlmode(0)",    "chk_htmlmode(1)",
+                             "chk_htmlmode(2)",    "chk_markup",
+                             "chk_ruby",           "Label2"}) {
         QTest::newRow(name) << QString(name);
     }
 }
@@ -210,16 +199,18 @@ void tst_layout::version_label_reads_well() {
 }
 
 void tst_layout::option_buttons_are_not_cut() {
-    for (const char* name : {"chk_br(0)", "chk_br(1)", "chk_htmlmode(0)", "chk_htmlmode(1)",
-                             "chk_title(0)", "chk_title(1)", "chk_markup"}) {
+    for (const char* name :
+         {"chk_br(0)", "chk_br(1)", "chk_htmlmode(0)", "chk_htmlmode(1)", "chk_htmlmode(2)",
+          "chk_title(0)", "chk_title(1)", "chk_markup", "chk_ruby"}) {
         auto* c = child<QAbstractButton>(window_.get(), name);
-        const int indicator = c->style()->pixelMetric(
-            qobject_cast<QRadioButton*>(c) ? QStyle::PM_ExclusiveIndicatorHeight
-                                           : QStyle::PM_IndicatorHeight,
-            nullptr, c);
+        const int indicator = c->style()->pixelMetric(qobject_cast<QRadioButton*>(c)
+                                                          ? QStyle::PM_ExclusiveIndicatorHeight
+                                                          : QStyle::PM_IndicatorHeight,
+                                                      nullptr, c);
         const int needed = std::max(indicator, c->fontMetrics().height());
-        QVERIFY2(c->height() >= needed,
-                 qPrintable(QString("%1 is %2 high, needs %3").arg(name).arg(c->height()).arg(needed)));
+        QVERIFY2(
+            c->height() >= needed,
+            qPrintable(QString("%1 is %2 high, needs %3").arg(name).arg(c->height()).arg(needed)));
         QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), name);
     }
 }

@@ -6,6 +6,7 @@
 #include "ui/frm_main.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
-#include <unistd.h>
 
 using namespace norvale;
 using namespace norvale::testing;
@@ -37,7 +37,7 @@ const QStringList design_records = {"改行モード:0;",        "タイトル�
                                     "テキスト色:330033;",   "リンク色:003333;",
                                     "既読リンク色:336666;", "アクティブリンク色:99FFFF;",
                                     "HTMLモード:0;",        "前回使用テキストファイル所在パス:;",
-                                    "記号表示モード:0;"};
+                                    "記号表示モード:0;",    "ルビ変換モード:0;"};
 
 QStringList with_record(int n, const QString& record) {
     QStringList r = design_records;
@@ -150,7 +150,7 @@ void tst_settings::both_locations() {
             return w;
         };
         frm_main* w = open();
-        w->select_html401(false);
+        w->select_html_type(html_version::xhtml10);
         QVERIFY(show_active(w));
         prompt_seam::answer_next(prompt_answer::yes);
         w->close();
@@ -158,7 +158,7 @@ void tst_settings::both_locations() {
         QVERIFY(QFile::exists(path));
         QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/norvale.ini"));
         frm_main* again = open();
-        QVERIFY(!again->html401_selected());
+        QCOMPARE(again->html_type(), html_version::xhtml10);
         QCOMPARE(again->dialog_initial_folder(), start_folder);
     }
     qputenv("HOME", saved_home);
@@ -193,9 +193,10 @@ QVariantMap tst_settings::state(frm_main* w) {
     s["title mode"] = QString("%1%2").arg(w->title_from_first_line()).arg(w->trim_title());
     s["title"] = w->text(text_box::title);
     s["title enabled"] = w->is_title_box_enabled();
-    s["html401"] = w->html401_selected();
+    s["html type"] = int(w->html_type());
     s["folder"] = w->dialog_initial_folder();
     s["markup as text"] = w->markup_as_text();
+    s["ruby"] = w->ruby_notation();
     for (int i = 0; i < 5; ++i) {
         s[QString("color %1").arg(i)] = w->color_text(i);
         QWidget* label = child(w, QString("lbl_color(%1)").arg(i));
@@ -218,7 +219,7 @@ void tst_settings::design_values_write_exact_bytes() {
 void tst_settings::changed_values_survive_a_restart() {
     frm_main* w = start();
     w->select_break_markers(false);
-    w->select_html401(false);
+    w->select_html_type(html_version::html5);
     w->set_text(text_box::title, "題名, \"quoted\", é");  // commas must not split records
     w->set_title_checks(true, true);
     w->set_title_checks(false, true);  // mode 0 so that the title is stored and restored
@@ -227,11 +228,14 @@ void tst_settings::changed_values_survive_a_restart() {
         w->set_color_text(i, codes[i]);
     w->set_text(text_box::input, dir_->filePath("a, b/memo.txt"));
     w->set_markup_as_text(true);
+    w->set_ruby_notation(true);
     QVERIFY(!write_settings(*w, ini()));
 
     // Stored as the page would show it, and shown as typed again.
     QVERIFY(read_file(ini()).contains(":\x91\xE8\x96\xBC, \"quoted\", &#233;;\r\n"));
-    QVERIFY(read_file(ini()).endsWith(encode_cp932_html("記号表示モード:1;") + "\r\n"));
+    QVERIFY(read_file(ini()).contains("\r\nHTML\x83\x82\x81\x5B\x83\x68:2;\r\n"));
+    QVERIFY(read_file(ini()).endsWith(encode_cp932_html("記号表示モード:1;\r\nルビ変換モード:1;") +
+                                      "\r\n"));
     frm_main* again = start();
     QVariantMap expected = state(w);
     expected["folder"] = dir_->filePath("a, b/");
@@ -243,7 +247,8 @@ void tst_settings::folder_the_code_page_cannot_spell_is_stored_empty() {
     frm_main* w = start();
     w->set_text(text_box::input, "/home/José/memo.txt");
     const QByteArray text = settings_text(*w);
-    QVERIFY(text.contains("\r\n" + encode_cp932_html("前回使用テキストファイル所在パス:;") + "\r\n"));
+    QVERIFY(
+        text.contains("\r\n" + encode_cp932_html("前回使用テキストファイル所在パス:;") + "\r\n"));
     w->set_text(text_box::input, "/home/文書/memo.txt");
     QVERIFY(settings_text(*w).contains(
         "\r\n" + encode_cp932_html("前回使用テキストファイル所在パス:/home/文書/;") + "\r\n"));
@@ -254,11 +259,23 @@ void tst_settings::line_breaks_never_shift_the_records_data() {
     QTest::addColumn<QString>("folder");  // of the input text
     QTest::addColumn<QString>("restored_title");
     QTest::addColumn<QString>("restored_folder");
-    QTest::newRow("title with LF") << "Memo\nsecond line" << "/d/" << "Memo second line" << "/d/";
-    QTest::newRow("title with CR LF") << "a\r\nb" << "/d/" << "a b" << "/d/";
-    QTest::newRow("title with lone CR") << "a\rb\r" << "/d/" << "a b " << "/d/";
+    QTest::newRow("title with LF") << "Memo\nsecond line"
+                                   << "/d/"
+                                   << "Memo second line"
+                                   << "/d/";
+    QTest::newRow("title with CR LF") << "a\r\nb"
+                                      << "/d/"
+                                      << "a b"
+                                      << "/d/";
+    QTest::newRow("title with lone CR") << "a\rb\r"
+                                        << "/d/"
+                                        << "a b "
+                                        << "/d/";
     // The box holds one line: a path with a line break is a path with a space there.
-    QTest::newRow("folder with LF") << "t" << "/d\nx/" << "t" << "/d x/";
+    QTest::newRow("folder with LF") << "t"
+                                    << "/d\nx/"
+                                    << "t"
+                                    << "/d x/";
 }
 
 void tst_settings::line_breaks_never_shift_the_records() {
@@ -272,8 +289,8 @@ void tst_settings::line_breaks_never_shift_the_records() {
     w->set_text(text_box::input, folder + "memo.txt");
     QVERIFY(!write_settings(*w, ini()));
     const QByteArray text = read_file(ini());
-    QCOMPARE(text.count('\r'), 11);
-    QCOMPARE(text.count('\n'), 11);
+    QCOMPARE(text.count('\r'), 12);
+    QCOMPARE(text.count('\n'), 12);
     QVariantMap expected = state(w);
     expected["title"] = restored_title;
     expected["folder"] = restored_folder;
@@ -284,11 +301,15 @@ void tst_settings::unwritable_program_folder_keeps_settings_in_the_configuration
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("file");  // bytes of an existing norvale.ini there, or none
     QTest::addColumn<bool>("beside");
-    QTest::newRow("writable folder") << "%dir" << "" << true;
-    QTest::newRow("folder not even root may write") << "/proc/self" << "" << false;
+    QTest::newRow("writable folder") << "%dir"
+                                     << "" << true;
+    QTest::newRow("folder not even root may write") << "/proc/self"
+                                                    << "" << false;
     if (geteuid() != 0) {  // root writes everywhere else
-        QTest::newRow("read-only folder") << "%ro" << "" << false;
-        QTest::newRow("read-only settings file") << "%dir" << "ro" << false;
+        QTest::newRow("read-only folder") << "%ro"
+                                          << "" << false;
+        QTest::newRow("read-only settings file") << "%dir"
+                                                 << "ro" << false;
     }
 }
 
@@ -350,16 +371,26 @@ void tst_settings::records_restore_data() {
     QTest::newRow("non-hex code") << with_record(8, "アクティブリンク色:GG0000;") << QVariantMap{};
     QTest::newRow("xhtml sets the marker caption")
         << with_record(9, "HTMLモード:1;")
-        << QVariantMap{{"html401", false}, {"br caption", "<br />"}};
-    QTest::newRow("unknown html mode") << with_record(9, "HTMLモード:2;") << QVariantMap{};
+        << QVariantMap{{"html type", int(html_version::xhtml10)}, {"br caption", "<br />"}};
+    QTest::newRow("html5 keeps the marker caption")
+        << with_record(9, "HTMLモード:2;")
+        << QVariantMap{{"html type", int(html_version::html5)}, {"br caption", "<br>"}};
+    QTest::newRow("unknown html mode") << with_record(9, "HTMLモード:3;") << QVariantMap{};
     QTest::newRow("folder") << with_record(10, "前回使用テキストファイル所在パス:/d, e/;")
                             << QVariantMap{{"folder", "/d, e/"}};
-    QTest::newRow("markup shown as text") << with_record(11, "記号表示モード:1;")
-                                          << QVariantMap{{"markup as text", true}};
+    QTest::newRow("markup shown as text")
+        << with_record(11, "記号表示モード:1;") << QVariantMap{{"markup as text", true}};
     QTest::newRow("unknown markup mode") << with_record(11, "記号表示モード:2;") << QVariantMap{};
+    QTest::newRow("ruby notation")
+        << with_record(12, "ルビ変換モード:1;") << QVariantMap{{"ruby", true}};
+    QTest::newRow("unknown ruby mode") << with_record(12, "ルビ変換モード:2;") << QVariantMap{};
     QTest::newRow("ten records, as the first version wrote them")
         << design_records.first(10) << QVariantMap{};
-    QTest::newRow("records past eleven are ignored")
+    QStringList eleven = design_records.first(11);
+    eleven[10] = "記号表示モード:1;";
+    QTest::newRow("eleven records, as the version before ruby wrote them")
+        << eleven << QVariantMap{{"markup as text", true}};
+    QTest::newRow("records past twelve are ignored")
         << design_records + QStringList{"改行モード:1;", "HTMLモード:1;"} << QVariantMap{};
     QTest::newRow("fewer than ten records")
         << QStringList{"改行モード:1;", "タイトルモード:1;"}

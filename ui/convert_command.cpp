@@ -15,9 +15,10 @@ convert_request frm_main::convert_request_from_controls() const {
     request.output_path = text(text_box::output);
     for (int i = 0; i < color_box_count; ++i)
         request.colors[i] = color_text(i);
-    request.html_mode = html401_selected() ? html_version::html401 : html_version::xhtml10;
+    request.html_mode = html_type();
     request.breaks = break_markers_selected() ? break_kind::markers : break_kind::preformatted;
     request.markup = markup_as_text() ? markup_handling::as_text : markup_handling::as_markup;
+    request.ruby = ruby_notation();
     request.title_from_first_line = title_from_first_line();
     request.trim_title = trim_title();
     request.typed_title = text(text_box::title);

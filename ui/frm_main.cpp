@@ -86,8 +86,9 @@ frm_main::frm_main() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    // One row more than the first version's window, for the markup check box at the foot.
-    setFixedSize(twips(4680), twips(6690));
+    // Two rows more than the first version's window, for the markup and ruby check boxes at
+    // the foot.
+    setFixedSize(twips(4680), twips(7050));
     setFont(proportional_font(9));
 
     CommonDialog1.title = QStringLiteral("HTMLにしたいテキストファイルを選んでね");
@@ -194,7 +195,8 @@ void frm_main::create_controls() {
 
     // The option frames: no border, no caption; their labels go in first again.
     Frame1 = place<option_group>(this, QStringLiteral("Frame1"), twips_rect(0, 3000, 4335, 615));
-    Frame2 = place<option_group>(this, QStringLiteral("Frame2"), twips_rect(0, 3600, 4335, 615));
+    // Taller than the first version's by HTML5's row; the label beneath its foot is short.
+    Frame2 = place<option_group>(this, QStringLiteral("Frame2"), twips_rect(0, 3600, 4335, 855));
     Label1[0] = caption_label(Frame1, indexed("Label1", 0), QStringLiteral("テキストの改行の扱い"),
                               twips_rect(120, 240, 1935, 255));
     Label1[5] = caption_label(Frame2, indexed("Label1", 5), QStringLiteral("HTMLタイプ"),
@@ -211,15 +213,21 @@ void frm_main::create_controls() {
         place<QRadioButton>(Frame2, indexed("chk_htmlmode", 0), twips_rect(1920, 120, 1335, 255));
     chk_htmlmode[0]->setText(QStringLiteral("HTML 4.01"));
     chk_htmlmode[0]->setChecked(true);
+    chk_htmlmode[2] =
+        place<QRadioButton>(Frame2, indexed("chk_htmlmode", 2), twips_rect(1920, 600, 1335, 255));
+    chk_htmlmode[2]->setText(QStringLiteral("HTML5"));
     // Below the buttons, where the window grew by a row: the other controls stay as they were.
     chk_markup =
         place<QCheckBox>(this, QStringLiteral("chk_markup"), twips_rect(120, 6240, 3975, 255));
     // "&&": a single ampersand would make the next character a mnemonic.
     chk_markup->setText(QStringLiteral("<、>、&& を文字として表示する"));
+    chk_ruby = place<QCheckBox>(this, QStringLiteral("chk_ruby"), twips_rect(120, 6600, 3975, 255));
+    chk_ruby->setText(QStringLiteral("ルビ記法を変換する（｜漢字《かんじ》）"));
 
     // A larger system font draws a larger indicator than the design's height holds: the
     // button grows about its middle, inside its group, so that no part of the circle is cut.
-    for (QRadioButton* option : {chk_br[0], chk_br[1], chk_htmlmode[0], chk_htmlmode[1]}) {
+    for (QRadioButton* option :
+         {chk_br[0], chk_br[1], chk_htmlmode[0], chk_htmlmode[1], chk_htmlmode[2]}) {
         const int missing = drawn_height(option) - option->height();
         if (missing <= 0) continue;
         QRect grown = option->geometry().adjusted(0, -missing / 2, 0, missing - missing / 2);
@@ -231,9 +239,10 @@ void frm_main::create_controls() {
 
     // As the controls stand on the screen, top to bottom.
     const QList<QWidget*> tab_order = {
-        chk_title[0], txt_title,    chk_title[1], txt_color[0], txt_color[1],    txt_color[2],
-        txt_color[3], txt_color[4], chk_br[0],    chk_br[1],    chk_htmlmode[0], chk_htmlmode[1],
-        txt_text,     cmd_text,     txt_output,   cmd_exec,     cmd_exit,        chk_markup};
+        chk_title[0],    txt_title,       chk_title[1],    txt_color[0], txt_color[1],
+        txt_color[2],    txt_color[3],    txt_color[4],    chk_br[0],    chk_br[1],
+        chk_htmlmode[0], chk_htmlmode[1], chk_htmlmode[2], txt_text,     cmd_text,
+        txt_output,      cmd_exec,        cmd_exit,        chk_markup,   chk_ruby};
     for (qsizetype i = 1; i < tab_order.size(); ++i)
         setTabOrder(tab_order[i - 1], tab_order[i]);
 }
@@ -271,7 +280,7 @@ void frm_main::describe_previews() {
 }
 
 // Tab reaches an option group at its selected button; the arrows move within it.
-void frm_main::tab_to_selected_option(const std::array<QRadioButton*, 2>& group) {
+void frm_main::tab_to_selected_option(std::span<QRadioButton* const> group) {
     for (QRadioButton* button : group)
         button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
@@ -280,12 +289,15 @@ void frm_main::connect_events() {
     for (int i = 0; i < 2; ++i) {
         connect(chk_title[i], &QCheckBox::toggled, this, [this, i] { chk_title_click(i); });
         // An option button's Click is its becoming selected, not the partner's leaving.
+        connect(chk_br[i], &QRadioButton::toggled, this,
+                [this] { tab_to_selected_option(chk_br); });
+    }
+    for (int i = 0; i < 3; ++i) {
+        // An option button's Click is its becoming selected, not the partner's leaving.
         connect(chk_htmlmode[i], &QRadioButton::toggled, this, [this, i](bool on) {
             tab_to_selected_option(chk_htmlmode);
             if (on) chk_htmlmode_click(i);
         });
-        connect(chk_br[i], &QRadioButton::toggled, this,
-                [this] { tab_to_selected_option(chk_br); });
     }
     for (int i = 0; i < 5; ++i) {
         connect(txt_color[i], &text_box_widget::got_focus, this,
@@ -358,7 +370,7 @@ void frm_main::chk_title_click(int index) {
 }
 
 void frm_main::chk_htmlmode_click(int index) {
-    chk_br[0]->setText(index == 0 ? QStringLiteral("<br>") : QStringLiteral("<br />"));
+    chk_br[0]->setText(index == 1 ? QStringLiteral("<br />") : QStringLiteral("<br>"));
 }
 
 void frm_main::paintEvent(QPaintEvent* event) {
@@ -452,11 +464,13 @@ bool frm_main::break_markers_selected() const {
 void frm_main::select_break_markers(bool markers) {
     chk_br[markers ? 0 : 1]->setChecked(true);
 }
-bool frm_main::html401_selected() const {
-    return chk_htmlmode[0]->isChecked();
+html_version frm_main::html_type() const {
+    if (chk_htmlmode[2]->isChecked()) return html_version::html5;
+    return chk_htmlmode[1]->isChecked() ? html_version::xhtml10 : html_version::html401;
 }
-void frm_main::select_html401(bool html401) {
-    chk_htmlmode[html401 ? 0 : 1]->setChecked(true);
+void frm_main::select_html_type(html_version type) {
+    const int index = type == html_version::html5 ? 2 : type == html_version::xhtml10 ? 1 : 0;
+    chk_htmlmode[index]->setChecked(true);
 }
 void frm_main::set_break_marker_caption(const QString& caption) {
     chk_br[0]->setText(caption);
@@ -466,6 +480,12 @@ bool frm_main::markup_as_text() const {
 }
 void frm_main::set_markup_as_text(bool as_text) {
     chk_markup->setChecked(as_text);
+}
+bool frm_main::ruby_notation() const {
+    return chk_ruby->isChecked();
+}
+void frm_main::set_ruby_notation(bool on) {
+    chk_ruby->setChecked(on);
 }
 
 QString frm_main::dialog_initial_folder() const {

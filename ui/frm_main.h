@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QCheckBox;
 class QFrame;
@@ -66,11 +67,13 @@ public:
     void set_title_checks(bool from_first_line, bool trim) override;
     bool break_markers_selected() const override;
     void select_break_markers(bool markers) override;
-    bool html401_selected() const override;
-    void select_html401(bool html401) override;
+    html_version html_type() const override;
+    void select_html_type(html_version type) override;
     void set_break_marker_caption(const QString& caption) override;
     bool markup_as_text() const override;
     void set_markup_as_text(bool as_text) override;
+    bool ruby_notation() const override;
+    void set_ruby_notation(bool on) override;
     QString dialog_initial_folder() const override;
     void set_dialog_initial_folder(const QString& folder) override;
 
@@ -101,7 +104,7 @@ private:
     void create_controls();
     void name_controls();
     void connect_events();
-    void tab_to_selected_option(const std::array<QRadioButton*, 2>& group);
+    void tab_to_selected_option(std::span<QRadioButton* const> group);
     // The accessible descriptions of the previews name the colours they show.
     void describe_previews();
 
@@ -142,8 +145,9 @@ private:
     option_group* Frame1 = nullptr;
     option_group* Frame2 = nullptr;
     std::array<QRadioButton*, 2> chk_br{};
-    std::array<QRadioButton*, 2> chk_htmlmode{};
+    std::array<QRadioButton*, 3> chk_htmlmode{};  // HTML 4.01, XHTML 1.0, HTML5
     QCheckBox* chk_markup = nullptr;
+    QCheckBox* chk_ruby = nullptr;
     open_file_dialog CommonDialog1;
 
     // Set while work runs in the background: asks it to stop.

@@ -4,6 +4,7 @@
 #include "core/page/color_code.h"
 #include "core/page/page_writer.h"
 #include "core/text/cp932.h"
+#include "core/text/utf8.h"
 
 namespace norvale {
 
@@ -28,9 +29,16 @@ convert_outcome from_error(const file_error& error) {
     }
 }
 
-// The title as the page holds it, in code page 932. A typed title is shown as typed as
-// well: its <, > and & become references before the characters the code page lacks do,
-// so those stay references.
+// text in the page's charset: code page 932, where a character it lacks becomes a
+// reference, or UTF-8.
+QByteArray in_page_charset(const QString& text, html_version mode) {
+    return charset_of(mode) == page_charset::utf8 ? encode_utf8_html(text)
+                                                  : encode_cp932_html(text);
+}
+
+// The title as the page holds it. A typed title is shown as typed as well: its <, > and &
+// become references before the characters the code page lacks do, so those stay
+// references.
 page_title title_of(const convert_request& request) {
     if (request.title_from_first_line) return page_title::first_line(request.trim_title);
     QString typed = request.typed_title;
@@ -39,7 +47,7 @@ page_title title_of(const convert_request& request) {
             .replace(u'<', QStringLiteral("&lt;"))
             .replace(u'>', QStringLiteral("&gt;"));
     }
-    return page_title(encode_cp932_html(typed));
+    return page_title(in_page_charset(typed, request.html_mode));
 }
 
 }  // namespace
@@ -89,13 +97,17 @@ convert_outcome check_output(const convert_request& request) {
 
 convert_outcome write_converted(const convert_request& request, work_progress& progress,
                                 const output_hooks& output_seams) {
-    std::array<QByteArray, color_box_count> colors;
+    page_options page;
+    page.html_mode = request.html_mode;
+    page.break_style = request.breaks;
+    page.markup = request.markup;
+    page.ruby = request.ruby;
     for (int i = 0; i < color_box_count; ++i)
-        colors[i] = encode_cp932_html(request.colors[i]);
+        page.colors[i] = in_page_charset(request.colors[i], request.html_mode);
+    page.title = title_of(request);
     page_report report;
     const auto error =
-        write_page(request.input_path, request.output_path, request.html_mode, request.breaks,
-                   colors, title_of(request), &progress, &report, request.markup, output_seams);
+        write_page(request.input_path, request.output_path, page, &progress, &report, output_seams);
     if (error) return from_error(*error);
     convert_outcome outcome = with_reason(convert_reason::done);
     outcome.unreadable_part = report.unreadable_part;

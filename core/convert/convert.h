@@ -25,6 +25,7 @@ struct convert_request {
     break_kind breaks = break_kind::markers;
     // How the text's own <, > and & reach the page, in the body and in every title.
     markup_handling markup = markup_handling::as_markup;
+    bool ruby = false;  // ruby notation (｜漢字《かんじ》) becomes ruby
     bool title_from_first_line = false;
     bool trim_title = false;
     QString typed_title;  // the title when it is not the first line

@@ -37,16 +37,20 @@ public:
     // Set through the window's own interlocks, as a click would.
     virtual void set_title_checks(bool from_first_line, bool trim) = 0;
 
-    // Which option button of each pair is selected: chk_br(0) and chk_htmlmode(0).
+    // Which option button is selected: chk_br(0) or chk_br(1), and which of chk_htmlmode(0)
+    // to chk_htmlmode(2) (HTML 4.01, XHTML 1.0, HTML5).
     virtual bool break_markers_selected() const = 0;
     virtual void select_break_markers(bool markers) = 0;
-    virtual bool html401_selected() const = 0;
-    virtual void select_html401(bool html401) = 0;
+    virtual html_version html_type() const = 0;
+    virtual void select_html_type(html_version type) = 0;
     virtual void set_break_marker_caption(const QString& caption) = 0;
 
     // chk_markup: the text's own <, > and & are shown as text rather than taken as markup.
     virtual bool markup_as_text() const = 0;
     virtual void set_markup_as_text(bool as_text) = 0;
+    // chk_ruby: ruby notation (｜漢字《かんじ》) becomes ruby.
+    virtual bool ruby_notation() const = 0;
+    virtual void set_ruby_notation(bool on) = 0;
 
     virtual QString dialog_initial_folder() const = 0;
     virtual void set_dialog_initial_folder(const QString& folder) = 0;

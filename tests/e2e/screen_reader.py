@@ -123,12 +123,18 @@ def main():
     for caption in ("テキストの改行の扱い", "HTMLタイプ"):
         if not find(window, Atspi.Role.PANEL, caption):
             fail(f"no panel named {caption}")
+    # Each HTML type is heard in its group.
+    types = find(window, Atspi.Role.PANEL, "HTMLタイプ")
+    for caption in ("HTML 4.01", "XHTML 1.0", "HTML5"):
+        if not find(types, Atspi.Role.RADIO_BUTTON, caption):
+            fail(f"no option {caption} in the HTMLタイプ group")
     print("screen_reader: the window is a frame, the option groups are panels")
 
     # Every Tab stop in screen order, and back. The trim check is off: no stop.
     stops = ["タイトル", "背景色", "テキスト色", "リンク色", "既読リンク色", "アクティブリンク色",
              "<br>", "HTML 4.01", "読み込みファイル", "参照...", "書き出しファイル",
-             "変換を開始します", "終了します", "<、>、& を文字として表示する", "一行目を使う"]
+             "変換を開始します", "終了します", "<、>、& を文字として表示する",
+             "ルビ記法を変換する（｜漢字《かんじ》）", "一行目を使う"]
     for stop in stops:
         told_after(["Tab"], stop)
     for stop in reversed(stops[:-1]):
