@@ -21,9 +21,10 @@ convert_request plain_options::request() const {
     convert_request request;
     for (int i = 0; i < color_box_count; ++i)
         request.colors[i] = colors_[i];
-    request.html_mode = html401_ ? html_version::html401 : html_version::xhtml10;
+    request.html_mode = type_;
     request.breaks = markers_ ? break_kind::markers : break_kind::preformatted;
     request.markup = as_text_ ? markup_handling::as_text : markup_handling::as_markup;
+    request.ruby = ruby_;
     request.title_from_first_line = first_line_;
     request.trim_title = trim_;
     request.typed_title = texts_[int(text_box::title)];

@@ -34,11 +34,13 @@ public:
     }
     bool break_markers_selected() const override { return markers_; }
     void select_break_markers(bool markers) override { markers_ = markers; }
-    bool html401_selected() const override { return html401_; }
-    void select_html401(bool html401) override { html401_ = html401; }
+    html_version html_type() const override { return type_; }
+    void select_html_type(html_version type) override { type_ = type; }
     void set_break_marker_caption(const QString&) override {}
     bool markup_as_text() const override { return as_text_; }
     void set_markup_as_text(bool as_text) override { as_text_ = as_text; }
+    bool ruby_notation() const override { return ruby_; }
+    void set_ruby_notation(bool on) override { ruby_ = on; }
     QString dialog_initial_folder() const override { return folder_; }
     void set_dialog_initial_folder(const QString& folder) override { folder_ = folder; }
 
@@ -53,8 +55,9 @@ private:
     bool first_line_ = false;
     bool trim_ = false;
     bool markers_ = true;
-    bool html401_ = true;
+    html_version type_ = html_version::html401;
     bool as_text_ = false;
+    bool ruby_ = false;
     QString folder_;
 };
 

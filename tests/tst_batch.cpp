@@ -147,7 +147,7 @@ void tst_batch::options_become_the_request() {
 
 void tst_batch::the_settings_file_is_read_not_written() {
     plain_options saved;
-    saved.select_html401(false);
+    saved.select_html_type(html_version::xhtml10);
     saved.set_markup_as_text(true);
     saved.set_title_checks(true, true);
     saved.set_color_text(2, "ABCDEF");
@@ -257,7 +257,7 @@ void tst_batch::same_bytes_as_the_window() {
         // Each option as the control it stands for.
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString& a = arguments[i];
-            if (a == "--xhtml") window.select_html401(false);
+            if (a == "--xhtml") window.select_html_type(html_version::xhtml10);
             if (a == "--pre") window.select_break_markers(false);
             if (a == "--escape") window.set_markup_as_text(true);
             if (a == "--first-line") window.set_title_checks(true, window.trim_title());
