@@ -86,13 +86,14 @@ void tst_left_backups::writer_notes_the_page_while_it_writes_in_place() {
     QStringList seen;
     output_hooks hooks;
     hooks.refuse_new_files = true;
-    int told = -1;
+    int told = -1, kept = -1;
     hooks.before_in_place_piece = [&](qint64) {
         // What a kill now would leave: the backup and its note naming the page.
         for (const QString& name : backup_folder_files())
             seen << read_file(backups() + u'/' + name);
-        // Meanwhile another start leaves them alone.
+        // Meanwhile another start leaves them alone, though the page is still as its backup.
         told = int(left_backups().size());
+        kept = int(backup_folder_files().size());
     };
     output_file out(page, file_role::output, hooks);
     QVERIFY(!out.open());
@@ -100,6 +101,7 @@ void tst_left_backups::writer_notes_the_page_while_it_writes_in_place() {
     QVERIFY(!out.commit());
     QCOMPARE(seen, (QStringList{"old page", QFile::encodeName(page) + "\n8\n"}));
     QCOMPARE(told, 0);
+    QCOMPARE(kept, 2);
     QCOMPARE(read_file(page), QByteArray("new page, longer"));
     QCOMPARE(backup_folder_files(), QStringList{});  // the note goes with its backup
 }
