@@ -1,4 +1,4 @@
-// The reference for start-up: a plain Qt Widgets window holding the main window's 37
+// The reference for start-up: a plain Qt Widgets window holding the main window's 39
 // controls (the same kinds, places, texts, fonts and colours), built and then shown as any
 // Qt program is, with nothing of norvale's own.
 #include <QApplication>
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("plain"));
-    window.setFixedSize(312, 446);
+    window.setFixedSize(312, 470);
     window.setFont(font_of("ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP", 9));
 
     label(&window, at(120, 120, 1935, 255), "タイトル");
@@ -94,14 +94,16 @@ int main(int argc, char** argv) {
     put<QPushButton>(&window, at(2400, 5640, 1695, 495), "終了します");
 
     auto* breaks = put<QFrame>(&window, at(0, 3000, 4335, 615));
-    auto* kinds = put<QFrame>(&window, at(0, 3600, 4335, 615));
+    auto* kinds = put<QFrame>(&window, at(0, 3600, 4335, 855));
     label(breaks, at(120, 240, 1935, 255), "テキストの改行の扱い");
     label(kinds, at(120, 240, 1935, 255), "HTMLタイプ");
     put<QRadioButton>(breaks, at(1920, 360, 975, 180), "<pre>");
     put<QRadioButton>(breaks, at(1920, 120, 975, 180), "<br>")->setChecked(true);
     put<QRadioButton>(kinds, at(1920, 360, 1335, 255), "XHTML 1.0");
     put<QRadioButton>(kinds, at(1920, 120, 1335, 255), "HTML 4.01")->setChecked(true);
+    put<QRadioButton>(kinds, at(1920, 600, 1335, 255), "HTML5");
     put<QCheckBox>(&window, at(120, 6240, 3975, 255), "<、>、&& を文字として表示する");
+    put<QCheckBox>(&window, at(120, 6600, 3975, 255), "ルビ記法を変換する（｜漢字《かんじ》）");
 
     first_line->setFocus();
     window.show();
