@@ -90,6 +90,10 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << true << euc;
     QTest::newRow("euc-jp hiragana") << QByteArray("\xA4\xA2\xA4\xA4") << true << euc;
     QTest::newRow("euc-jp year after digits, 2014年") << QByteArray("2014\xC7\xAF") << true << euc;
+    QTest::newRow("euc-jp year after a number and a space, 1970 年, not ǯ")
+        << QByteArray("1970 \xC7\xAF") << true << euc;
+    QTest::newRow("euc-jp box drawing after a number, 80 ─")
+        << QByteArray("80 \xA8\xA1") << true << euc;
     QTest::newRow("euc-jp kanji as ill-formed katakana, 移植")
         << QByteArray("\xB0\xDC\xBF\xA2") << true << euc;
     QTest::newRow("euc-jp kanji as katakana beside kanji, # 合計")
@@ -162,6 +166,11 @@ void tst_detect_encoding::readings_nothing_tells_apart_are_guesses_data() {
         << QByteArray("\xC3\xDE\xB0\xC0") << cp932 << true;
     QTest::newRow("one kanji 委 or ｰﾑ") << QByteArray("\xB0\xD1") << cp932 << true;
     QTest::newRow("è or ﾃｨ") << QByteArray("\xC3\xA8") << cp932 << true;
+    QTest::newRow("utf-16le kanji whose bytes are ascii, 世態")
+        << QByteArray("\x16\x4E\x4B\x61") << cp932 << true;
+    QTest::newRow("euc-jp half-width katakana without a mark, ﾀﾈ, or 実 and a kanji")
+        << QByteArray("\x8E\xC0\x8E\xC8") << cp932 << true;
+    QTest::newRow("ascii with a line break") << QByteArray("ok\n") << cp932 << false;
     QTest::newRow("euc-jp hiragana") << QByteArray("\xA4\xA2\xA4\xA4") << euc << false;
     QTest::newRow("euc-jp year after digits, 2014年") << QByteArray("2014\xC7\xAF") << euc << false;
     QTest::newRow("code page 932 sentence")

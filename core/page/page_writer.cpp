@@ -517,7 +517,9 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             builder.end();
             sink.drain();
             if (report)
-                *report = {encoding, unreadable, choice.guessed && encoding == choice.encoding};
+                // A text taken for UTF-8 on trust was read as UTF-8 to its end.
+                *report = {encoding == text_encoding::unknown ? text_encoding::utf8 : encoding,
+                           unreadable, choice.guessed && encoding == choice.encoding};
             break;
         }
     } catch (const std::bad_alloc&) {

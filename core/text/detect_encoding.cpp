@@ -88,7 +88,8 @@ utf16_reading read_utf16(const byte* p, qsizetype n, bool big) {
 // neither of those reads the bytes cleanly (whether they do is for the caller to say). Either way
 // the reading must be clean: no NUL character, no noncharacter, no lone surrogate. A whole text of
 // odd length is none.
-text_encoding utf16_by_reading(QByteArrayView start, bool whole_text, bool others_clean) {
+text_encoding utf16_by_reading(QByteArrayView start, bool whole_text, bool others_clean,
+                               bool* also_reads = nullptr) {
     constexpr qsizetype window = 4096;
     if (whole_text && start.size() % 2 != 0) return text_encoding::unknown;
     const qsizetype n = std::min(start.size(), window) & ~qsizetype(1);
@@ -107,23 +108,23 @@ text_encoding utf16_by_reading(QByteArrayView start, bool whole_text, bool other
         for (int side = 0; side < 2; ++side) {
             const utf16_reading& x = r[side];
             const utf16_reading& y = r[side ^ 1];
-            if (x.clean && x.score > 0 && (!y.clean || x.score > y.score)) return encoding(side);
+            if (!x.clean || x.score <= 0 || (y.clean && x.score <= y.score)) continue;
+            // Kanji alone read the other way round are ASCII and kana as often (一坪田 is
+            // N, 橗 and ふ): a narrow win is a guess.
+            if (also_reads && y.clean && y.score > 0 && x.score - y.score < 6) *also_reads = true;
+            return encoding(side);
         }
         return text_encoding::unknown;
     }
-    // No NUL byte: no ASCII character, no line break. Bytes that are line breaks or spaces
-    // are then those of a text in some other encoding.
-    if (std::memchr(p, '\n', size_t(n)) || std::memchr(p, '\r', size_t(n))) {
-        return text_encoding::unknown;
-    }
+    // No NUL byte: no ASCII character, no line break.
     for (int side = 0; side < 2; ++side) {
         const utf16_reading& x = r[side];
         const utf16_reading& y = r[side ^ 1];
         const bool all_japanese = x.clean && x.japanese == x.units;
         const bool other_as_good = y.clean && y.japanese == y.units && y.kana >= x.kana;
-        if (all_japanese && !other_as_good && (x.kana > 0 || (!others_clean && x.units >= 2))) {
-            return encoding(side);
-        }
+        if (!all_japanese || other_as_good) continue;
+        if (x.kana > 0 || (!others_clean && x.units >= 2)) return encoding(side);
+        if (also_reads) *also_reads = true;
     }
     return text_encoding::unknown;
 }
@@ -172,15 +173,20 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
         q += step;
         return q >= begin && q < end && is_ascii_alnum(*q);
     };
-    int run = 0, run_greek_or_cyrillic = 0;
+    // Only runs of Latin letters with marks, Greek and Cyrillic count by touching: the
+    // rest of the range is EUC-JP's kanji after a number as often (1970 ǯ is 1970 年).
+    int run = 0, run_greek_or_cyrillic = 0, run_latin = 0;
     bool run_touches = false;
     auto end_run = [&](const byte* after) {
         if (run == 0) return;
-        if (run_touches || letter_near(after, 1) || (run >= 3 && run_greek_or_cyrillic == run)) {
+        const bool letters = run_latin + run_greek_or_cyrillic == run;
+        if ((letters && (run_touches || letter_near(after, 1))) ||
+            (run >= 3 && run_greek_or_cyrillic == run)) {
             ++r.words;
         }
         run = 0;
         run_greek_or_cyrillic = 0;
+        run_latin = 0;
     };
     while (p < end) {
         if (*p < 0x80) {
@@ -205,6 +211,7 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
             if (run == 0) run_touches = letter_near(p - 1, -1);
             ++run;
             if (d.c >= 0x370 && d.c < 0x530) ++run_greek_or_cyrillic;
+            if (d.c >= 0xA0 && d.c < 0x180) ++run_latin;
         }
         p += d.length;
     }
@@ -218,11 +225,13 @@ bool katakana_fits(byte prev, byte b);
 struct euc_reading {
     qsizetype errors = 0;
     qsizetype characters = 0;
-    qsizetype kana_and_marks = 0;  // rows 1, 4, 5 and 13: punctuation, hiragana, katakana, symbols
-    qsizetype common_kanji = 0;    // rows 16 to 47, level 1, and Windows' rows 89 to 92
-    qsizetype everyday_kanji = 0;  // kanji taught in school
-    qsizetype counted = 0;         // level 1 kanji right after a digit: 2014年, 3個
-    qsizetype half_width = 0;      // half-width katakana, 8E and one byte
+    // Rows 1, 3, 4, 5 and 8: punctuation, full-width letters and digits, hiragana,
+    // katakana, box drawing. Not row 13's symbols: its lead byte is code page 932's ｭ.
+    qsizetype kana_and_marks = 0;
+    qsizetype common_kanji = 0;           // rows 16 to 47, level 1, and Windows' rows 89 to 92
+    qsizetype everyday_kanji = 0;         // kanji taught in school
+    qsizetype counted = 0;                // level 1 kanji right after a digit: 2014年, 3個
+    qsizetype half_width = 0;             // half-width katakana, 8E and one byte
     qsizetype half_width_ill_formed = 0;  // of those, in no word's shape
     qsizetype half_width_marks = 0;       // of those, sound marks and long vowel marks
     qsizetype supplementary = 0;          // JIS X 0212 kanji, 8F and two bytes
@@ -257,7 +266,7 @@ euc_reading read_euc(const byte* p, const byte* end) {
                 ++r.supplementary;
             } else {
                 const bool level_1 = row >= 16 && row <= 47;
-                r.kana_and_marks += row == 1 || row == 4 || row == 5 || row == 13;
+                r.kana_and_marks += row == 1 || row == 3 || row == 4 || row == 5 || row == 8;
                 r.common_kanji += level_1 || (row >= 89 && row <= 92);
                 r.everyday_kanji += is_everyday_kanji(row, cell);
                 r.counted += after_digit && level_1;
@@ -368,22 +377,31 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     const auto* const end = p + start.size();
     const bool has_nul = std::find(p, end, byte(0)) != end;
     if (has_nul) {
-        if (const text_encoding e = utf16_by_reading(start, whole_text, true);
+        bool narrow = false;
+        if (const text_encoding e = utf16_by_reading(start, whole_text, true, &narrow);
             e != text_encoding::unknown) {
-            return {e};
+            encoding_choice choice{e};
+            choice.guessed = narrow;
+            return choice;
         }
     }
     if (looks_like_iso2022jp(start)) return {text_encoding::iso2022jp};
 
     const bool ascii_only = std::all_of(p, end, [](byte b) { return b < 0x80; });
     if (ascii_only) {
-        // Hiragana in UTF-16 are bytes below 0x80 alone (あ is 42 30).
-        if (const text_encoding e = utf16_by_reading(start, whole_text, true);
-            !has_nul && e != text_encoding::unknown) {
+        // Hiragana in UTF-16 are bytes below 0x80 alone (あ is 42 30); a line break byte
+        // there is one of an ASCII text.
+        const bool breaks =
+            std::find(p, end, byte('\n')) != end || std::find(p, end, byte('\r')) != end;
+        bool kanji_alone = false;  // UTF-16 kanji as well (世態 is 16 4E 4B 61)
+        if (const text_encoding e = utf16_by_reading(start, whole_text, true, &kanji_alone);
+            !has_nul && !breaks && e != text_encoding::unknown) {
             return {e};
         }
         // Nothing to go by yet: UTF-8 on trust for a longer text, as the rest may show.
-        return {whole_text ? text_encoding::cp932 : text_encoding::unknown};
+        encoding_choice choice{whole_text ? text_encoding::cp932 : text_encoding::unknown};
+        choice.guessed = whole_text && kanji_alone && !has_nul;
+        return choice;
     }
 
     const utf8_reading utf8 = read_utf8(p, end, whole_text);
@@ -396,10 +414,13 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     // Bytes that code page 932 has as characters only for Windows' sake are no evidence
     // of it: they stand in two-byte UTF-8 (Š is C5 A0).
     const bool cp932_clean = cp932.errors == 0 && cp932.odd_bytes == 0;
-    if (const text_encoding e = utf16_by_reading(start, whole_text, euc_clean || cp932_clean);
+    bool utf16_also = false;  // a reading as UTF-16 of kanji alone, not taken
+    if (const text_encoding e =
+            utf16_by_reading(start, whole_text, euc_clean || cp932_clean, &utf16_also);
         !has_nul && e != text_encoding::unknown) {
         return {e};
     }
+    utf16_also = utf16_also && !has_nul;
     const bool utf8_text = utf8.foreign == 0 && (utf8.words > 0 || cp932.odd_bytes > 0);
     if (utf8_clean && utf8_text) return {text_encoding::utf8};
 
@@ -423,8 +444,22 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
             common &&
             (cp932.beside_kanji > 0 || cp932.ill_formed > 0 ||
              (half_width_alone ? euc.kana_and_marks + euc.counted > 0 : cp932.half_width == 0));
-        if (japanese || !common || !half_width_alone) {
-            return {japanese ? text_encoding::eucjp : text_encoding::cp932};
+        // Code page 932 is sure when its reading has nothing against it: no half-width
+        // katakana beside kanji or in no word's shape, and not half-width katakana alone.
+        // EUC-JP's half-width katakana without a mark, of three or fewer (ﾀﾈ), are no
+        // evidence either way.
+        const bool euc_half_width_alone = euc.half_width == euc.characters;
+        const bool against_cp932 =
+            cp932.beside_kanji > 0 || cp932.ill_formed > 0 || euc_half_width_alone;
+        if (japanese || (!half_width_alone && !against_cp932)) {
+            encoding_choice choice{japanese ? text_encoding::eucjp : text_encoding::cp932};
+            choice.guessed = !japanese && utf16_also;
+            return choice;
+        }
+        if (!common || !half_width_alone) {
+            encoding_choice guess{text_encoding::cp932};
+            guess.guessed = true;
+            return guess;
         }
         // Half-width katakana words or kanji alone: nothing tells ﾌｧｲﾙ from the same bytes
         // in EUC-JP, 肯堡. Two kanji or more, all of everyday use, win (形式, not ｷﾁｼｰ; but
@@ -437,7 +472,7 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     if (cp932_clean) {
         // Two-byte UTF-8 characters standing alone are also half-width katakana: è is ﾃｨ.
         encoding_choice choice{text_encoding::cp932};
-        choice.guessed = utf8_clean && cp932.half_width == cp932.characters;
+        choice.guessed = (utf8_clean && cp932.half_width == cp932.characters) || utf16_also;
         return choice;
     }
     if (euc_clean) return {text_encoding::eucjp};

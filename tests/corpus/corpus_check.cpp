@@ -160,5 +160,13 @@ int main(int argc, char** argv) {
         for (const QString& s : it->first)
             std::printf("    %s\n", qPrintable(s));
     }
+    int texts = 0, right = 0, told = 0, silent = 0;
+    for (const counts& c : by_kind) {
+        texts += c.texts;
+        right += c.right;
+        told += c.told;
+        silent += c.silent;
+    }
+    std::printf("all: %d texts, %d right, %d told, %d silent\n", texts, right, told, silent);
     return failures == 0 ? 0 : 1;
 }
