@@ -8,6 +8,10 @@
 #include "test_files.h"
 #include "text_bytes.h"
 
+#include <unistd.h>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,11 +73,39 @@ QList<sample> odd_texts() {
 
 }  // namespace
 
+// Runs headless Chromium on the page at path with arguments; what it printed.
+QByteArray chromium(const QString& path, const QStringList& arguments, const QString& profile) {
+    QStringList all = {"--headless",
+                       "--disable-gpu",
+                       "--disable-quic",
+                       "--no-first-run",
+                       "--disable-background-networking",
+                       "--disable-component-update",
+                       "--disable-sync",
+                       "--user-data-dir=" + profile};
+    if (::geteuid() == 0) all << "--no-sandbox";  // it will not start as root otherwise
+    QProcess browser;
+    browser.start(QStringLiteral("chromium"), all + arguments + QStringList{"file://" + path});
+    if (!browser.waitForFinished(120000)) return {};
+    return browser.readAllStandardOutput();
+}
+
+// How many pixels of image have the colour rgb.
+int pixels_of(const QImage& image, QRgb rgb) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+    }
+    return n;
+}
+
 class tst_page_validation : public QObject {
     Q_OBJECT
 private slots:
     void pages_are_valid_data();
     void pages_are_valid();
+    void chromium_shows_the_colours_and_the_text();
 };
 
 void tst_page_validation::pages_are_valid_data() {
@@ -120,6 +152,45 @@ void tst_page_validation::pages_are_valid() {
         const QString complaints = checker_complaints(mode, {page});
         QVERIFY2(complaints.isEmpty(), qPrintable(page + ": " + complaints));
     }
+}
+
+void tst_page_validation::chromium_shows_the_colours_and_the_text() {
+    if (QStandardPaths::findExecutable("chromium").isEmpty()) {
+        QFAIL("chromium is missing: tools/setup installs it");
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The novel in code page 932, with a link in its own colour.
+    const QString text = novel + "<a href=\"https://example.invalid/\">リンク</a>\r\n";
+    write_file(dir.filePath("novel.txt"), encode_cp932_html(text));
+    page_options options;
+    options.html_mode = html_version::html5;
+    options.ruby = true;
+    options.colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
+    options.title = page_title::first_line(false);
+    const QString page = dir.filePath("novel.htm");
+    QVERIFY(!write_page(dir.filePath("novel.txt"), page, options));
+
+    // The text as the browser read it: every character as written, the rubies as rubies.
+    const QString dom = QString::fromUtf8(chromium(page, {"--dump-dom"}, dir.filePath("a")));
+    QVERIFY2(dom.contains("<title>吾輩の朝</title>"), qPrintable(dom.left(400)));
+    for (const QString& piece :
+         {QStringLiteral("<ruby>佐々木<rp>（</rp><rt>ささき</rt><rp>）</rp></ruby>は"),
+          QStringLiteral("「《注》この先、工事中」と札にある。"),
+          QStringLiteral("<em class=\"bouten\">まだ</em>")}) {
+        QVERIFY2(dom.contains(piece), qPrintable(piece));
+    }
+    QVERIFY(!dom.contains(QChar(0xFFFD)));
+
+    // And drawn: the background all round, the text's and the link's colours in the letters.
+    const QString shot = dir.filePath("novel.png");
+    chromium(page, {"--hide-scrollbars", "--window-size=640,360", "--screenshot=" + shot},
+             dir.filePath("b"));
+    const QImage image(shot);
+    QVERIFY2(!image.isNull(), "no screenshot");
+    QVERIFY(pixels_of(image, 0xCCCC99) > image.width() * image.height() / 2);
+    QVERIFY(pixels_of(image, 0x330033) > 50);
+    QVERIFY(pixels_of(image, 0x003333) > 10);
 }
 
 QTEST_GUILESS_MAIN(tst_page_validation)
