@@ -19,10 +19,9 @@ QString dots(const QString& text) {
     return "<em class=\"bouten\">" + text + "</em>";
 }
 
-QByteArray with_ruby(QByteArrayView line, page_charset charset, bool ruby_elements,
-                     bool markup_as_text = false) {
+QByteArray with_ruby(QByteArrayView line, page_charset charset, bool ruby_elements) {
     QByteArray out;
-    append_with_ruby(out, line, ruby_style{charset, ruby_elements, markup_as_text});
+    append_with_ruby(out, line, ruby_style{charset, ruby_elements});
     return out;
 }
 
@@ -163,19 +162,24 @@ void tst_ruby_notation::marks() {
 }
 
 void tst_ruby_notation::markup_shown_as_text_in_base_and_reading_data() {
-    QTest::addColumn<bool>("utf8");
-    QTest::newRow("utf-8") << true;
-    QTest::newRow("code page 932") << false;
+    QTest::addColumn<html_version>("mode");
+    QTest::newRow("html5") << html_version::html5;
+    QTest::newRow("html 4.01") << html_version::html401;
 }
 
 void tst_ruby_notation::markup_shown_as_text_in_base_and_reading() {
-    QFETCH(bool, utf8);
+    QFETCH(html_version, mode);
+    document_options o;
+    o.html_mode = mode;
+    o.ruby = true;
+    o.markup = markup_handling::as_text;
+    const bool utf8 = mode == html_version::html5;
     const QString line = "<b>｜a&b《<&>》 & 《《<i>》》";
     const QString expected =
-        "&lt;b&gt;" + ruby("a&amp;b", "&lt;&amp;&gt;") + " &amp; " + dots("&lt;i&gt;");
-    const page_charset charset = utf8 ? page_charset::utf8 : page_charset::cp932;
-    const QByteArray bytes = utf8 ? line.toUtf8() : encode_cp932_html(line);
-    const QByteArray out = with_ruby(bytes, charset, true, true);
+        utf8 ? "&lt;b&gt;" + ruby("a&amp;b", "&lt;&amp;&gt;") + " &amp; " + dots("&lt;i&gt;") +
+                   "<br>\r\n"
+             : "&lt;b&gt;a&amp;b（&lt;&amp;&gt;） &amp; <em>&lt;i&gt;</em><br>\r\n";
+    const QByteArray out = page_body(o, {utf8 ? line.toUtf8() : encode_cp932_html(line)});
     QCOMPARE(utf8 ? QString::fromUtf8(out) : decode_cp932(out), expected);
 }
 

@@ -3,6 +3,11 @@
 #include "core/page/ruby_notation.h"
 #include "core/text/sequences.h"
 
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cstring>
 
@@ -100,22 +105,21 @@ QByteArray markup_shown_as_text(QByteArrayView text) {
 }
 
 void page_builder::add_text(QByteArrayView chunk) {
-    if (options_.ruby) return add_text_with_ruby(chunk);
-    add_plain_text(chunk);
-}
-
-void page_builder::add_plain_text(QByteArrayView chunk) {
     // In blocks, so that the room a block may need (every byte a break) stays small.
     constexpr qsizetype block = 64 * 1024;
     for (qsizetype at = 0; at < chunk.size(); at += block) {
-        const QByteArrayView text = chunk.sliced(at, std::min(block, chunk.size() - at));
+        QByteArrayView text = chunk.sliced(at, std::min(block, chunk.size() - at));
         if (options_.markup == markup_handling::as_text) {
             // The references hold no line break: the lines are found in the text as shown,
             // which is shown in one run rather than a line at a time.
             shown_.clear();
             const auto* p = reinterpret_cast<const unsigned char*>(text.data());
             sequences::append_shown_as_text(shown_, p, p + text.size());
-            add_text_block(shown_);
+            text = shown_;
+        }
+        // Ruby marks are found in the text as shown: the references hold none of them.
+        if (options_.ruby) {
+            add_text_with_ruby(text);
         } else {
             add_text_block(text);
         }
@@ -151,6 +155,31 @@ const char* first_break(const char* p, const char* end) {
     return std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
 }
 
+// The first 《 in p to end, or end: E3 80 8A in UTF-8, 81 73 in code page 932 (where a
+// character's trail 81 before an "s" looks the same; the line is then looked at in vain).
+// Sixteen places at a time: the lead bytes are among the commonest of Japanese text, so a
+// search that stops at each of them would be slow.
+const char* find_open_mark(const char* p, const char* end, page_charset charset) {
+    const bool utf8 = charset == page_charset::utf8;
+    const int length = utf8 ? 3 : 2;
+    const char first = utf8 ? '\xE3' : '\x81', second = utf8 ? '\x80' : '\x73';
+#ifdef __SSE2__
+    const __m128i a = _mm_set1_epi8(first), b = _mm_set1_epi8(second), c = _mm_set1_epi8('\x8A');
+    while (end - p >= 16 + length - 1) {
+        auto at = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
+        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(at(0), a), _mm_cmpeq_epi8(at(1), b));
+        if (utf8) hits = _mm_and_si128(hits, _mm_cmpeq_epi8(at(2), c));
+        const int bits = _mm_movemask_epi8(hits);
+        if (bits != 0) return p + std::countr_zero(unsigned(bits));
+        p += 16;
+    }
+#endif
+    for (; end - p >= length; ++p) {
+        if (p[0] == first && p[1] == second && (!utf8 || p[2] == '\x8A')) return p;
+    }
+    return end;
+}
+
 const char* last_break(const char* p, const char* end) {
     for (const char* at = end; at > p;) {
         --at;
@@ -161,55 +190,55 @@ const char* last_break(const char* p, const char* end) {
 
 }  // namespace
 
-void page_builder::add_text_with_ruby(QByteArrayView chunk) {
-    const char* p = chunk.data();
-    const char* const end = p + chunk.size();
+void page_builder::add_text_with_ruby(QByteArrayView text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
     if (!held_line_.isEmpty()) {
         const char* brk = first_break(p, end);
         held_line_.append(p, brk - p);
         if (brk == end) return;
         add_line_with_ruby(held_line_);
-        held_line_.clear();
+        held_line_.resize(0);
         p = brk;
     }
     // The whole lines go on now, those holding a mark through the ruby writer; the start of
     // the last waits for its end.
     const char* const last = last_break(p, end);
     const char* const whole_end = last == end ? p : last + 1;
-    const QByteArrayView mark = charset_of(options_.html_mode) == page_charset::utf8
-                                    ? QByteArrayView("\xE3\x80\x8A")
-                                    : QByteArrayView("\x81\x73");
+    const page_charset charset = charset_of(options_.html_mode);
+    const ruby_style style{charset, options_.html_mode == html_version::html5};
+    const char* copied = p;  // the text before it has gone into the page
     for (const char* q = p; q < whole_end;) {
-        const qsizetype found = QByteArrayView(q, whole_end - q).indexOf(mark);
-        if (found < 0) {
-            add_plain_text(QByteArrayView(q, whole_end - q));
-            break;
-        }
-        const char* const at = q + found;
+        const char* const at = find_open_mark(q, whole_end, charset);
+        if (at == whole_end) break;
         const char* line_start = last_break(q, at);
         line_start = line_start == at ? q : line_start + 1;
         const char* const line_end = first_break(at, whole_end);
-        add_plain_text(QByteArrayView(q, line_start - q));
-        add_line_with_ruby(QByteArrayView(line_start, line_end - line_start));
-        q = line_end;
+        add_text_block(QByteArrayView(copied, line_start - copied));
+        ruby_text_.resize(0);
+        append_with_ruby(ruby_text_, QByteArrayView(line_start, line_end - line_start), style);
+        add_text_block(ruby_text_);
+        copied = q = line_end;
     }
-    if (whole_end < end) held_line_ = QByteArray(whole_end, end - whole_end);
+    add_text_block(QByteArrayView(copied, whole_end - copied));
+    if (whole_end < end) {
+        held_line_.resize(0);
+        held_line_.append(whole_end, end - whole_end);
+    }
 }
 
 void page_builder::add_line_with_ruby(QByteArrayView line) {
     const page_charset charset = charset_of(options_.html_mode);
-    if (line.isEmpty() || !may_hold_ruby(line, charset)) return add_plain_text(line);
-    const ruby_style style{charset, options_.html_mode == html_version::html5,
-                           options_.markup == markup_handling::as_text};
-    ruby_line_.clear();
-    append_with_ruby(ruby_line_, line, style);
-    // As shown already: through the line splitter only, which follows the line's end.
-    add_text_block(ruby_line_);
+    if (!may_hold_ruby(line, charset)) return add_text_block(line);
+    ruby_text_.resize(0);
+    append_with_ruby(ruby_text_, line,
+                     ruby_style{charset, options_.html_mode == html_version::html5});
+    add_text_block(ruby_text_);
 }
 
 void page_builder::end() {
     if (!held_line_.isEmpty()) add_line_with_ruby(held_line_);
-    held_line_.clear();
+    held_line_.resize(0);
     if (lines_.line_open()) out_ += QByteArrayView(marker_, marker_size_);
     lines_ = line_splitter();
     if (options_.break_style == break_kind::preformatted) out_ += "</pre>";

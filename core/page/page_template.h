@@ -55,10 +55,10 @@ public:
 
 private:
     void begin_html5();
-    void add_plain_text(QByteArrayView chunk);
+    // A block of text as the page shows it (markup already shown as text where asked).
     void add_text_block(QByteArrayView text);
-    void add_text_with_ruby(QByteArrayView chunk);
-    // A whole line, or the start of one, without its break.
+    void add_text_with_ruby(QByteArrayView text);
+    // A whole line, without its break.
     void add_line_with_ruby(QByteArrayView line);
 
     const document_options& options_;
@@ -68,9 +68,9 @@ private:
     line_splitter lines_;
     QByteArray shown_;  // a block of text with its markup shown as text
     // With ruby: the start of a line that the last chunk did not end, held until its end
-    // comes, as a mark may be cut by the chunk; and a line with its marks turned.
+    // comes, as a mark may be cut by the chunk; and a block with its marks turned.
     QByteArray held_line_;
-    QByteArray ruby_line_;
+    QByteArray ruby_text_;
 };
 
 }  // namespace norvale

@@ -59,21 +59,13 @@ bool is_bar(char32_t c) {
 
 enum class form { title, classic, html5 };
 
-// Writes marks in one of the forms; the text between them is copied (shown as text when
-// asked).
+// Writes marks in one of the forms; the text between them is copied.
 class writer {
 public:
-    writer(QByteArray& out, form f, page_charset charset, bool markup_as_text)
-        : out_(out), form_(f), utf8_(charset == page_charset::utf8), as_text_(markup_as_text) {}
+    writer(QByteArray& out, form f, page_charset charset)
+        : out_(out), form_(f), utf8_(charset == page_charset::utf8) {}
 
-    void plain(QByteArrayView text) {
-        if (as_text_) {
-            const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-            sequences::append_shown_as_text(out_, p, p + text.size());
-        } else {
-            out_ += text;
-        }
-    }
+    void plain(QByteArrayView text) { out_ += text; }
 
     void ruby(QByteArrayView base, QByteArrayView reading) {
         if (form_ == form::html5) out_ += "<ruby>";
@@ -99,7 +91,6 @@ private:
     QByteArray& out_;
     form form_;
     bool utf8_;
-    bool as_text_;
 };
 
 // The next place at or after from where a character (or two) is found, n for none;
@@ -202,14 +193,13 @@ bool may_hold_ruby(QByteArrayView text, page_charset charset) {
 }
 
 void append_with_ruby(QByteArray& out, QByteArrayView line, const ruby_style& style) {
-    writer w(out, style.ruby_elements ? form::html5 : form::classic, style.charset,
-             style.markup_as_text);
+    writer w(out, style.ruby_elements ? form::html5 : form::classic, style.charset);
     convert_marks(line, style.charset, w);
 }
 
 QByteArray without_ruby(QByteArrayView line, page_charset charset) {
     QByteArray out;
-    writer w(out, form::title, charset, false);
+    writer w(out, form::title, charset);
     convert_marks(line, charset, w);
     return out;
 }

@@ -14,7 +14,6 @@ namespace norvale {
 struct ruby_style {
     page_charset charset = page_charset::cp932;
     bool ruby_elements = false;
-    bool markup_as_text = false;  // the line's own <, > and & still to be shown as text
 };
 
 // Whether text may hold a mark: every mark needs a 《. (In code page 932 its bytes may
@@ -23,6 +22,8 @@ struct ruby_style {
 bool may_hold_ruby(QByteArrayView text, page_charset charset);
 
 // Appends line (without its line break) to out with its marks turned into style's form.
+// The line is taken as the page shows it: its own <, > and & are shown as text already
+// where they are to be (their references hold no mark).
 // A mark that is not whole (no 》 on the line, an empty reading, a 《 inside it, no kanji
 // before a 《 without a bar) stays as written.
 void append_with_ruby(QByteArray& out, QByteArrayView line, const ruby_style& style);
