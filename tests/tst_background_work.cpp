@@ -7,6 +7,7 @@
 #include "ui/frm_main.h"
 #include "ui/work_dialog.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,8 +96,8 @@ void tst_background_work::init() {
     connect_program(*window_, QString());
     window_->load();
     QVERIFY(show_active(w()));
-    // Five chunks of short lines, then the end. Reading it calls the seam once for the
-    // first line (chunk 0), then for each chunk of the page (1 to 5) and the end (6).
+    // Five chunks of short lines, then the end. With the typed title, reading it calls the
+    // seam for each chunk of the page (0 to 4) and the end (5); the first line is not read.
     QByteArray line(126, 'a');
     line += "\r\n";
     write_file(path("in.txt"), line.repeated(5 * chunk / line.size()));
@@ -179,18 +180,22 @@ void tst_background_work::slow_conversion_shows_progress_and_keeps_the_window_al
 void tst_background_work::cancel_keeps_the_old_page_data() {
     QTest::addColumn<int>("hold_at");
     QTest::addColumn<QString>("how");
-    QTest::newRow("at the first chunk of the page") << 1 << "button";
-    QTest::newRow("in the middle, by Escape") << 3 << "escape";
-    QTest::newRow("in the middle, by the dialog's close box") << 3 << "close box";
-    QTest::newRow("after the last read, just before the page is committed") << 6 << "button";
-    QTest::newRow("while the first line is read") << 0 << "button";
+    QTest::addColumn<bool>("first_line_title");  // then chunk 0 is the first line's reading
+    QTest::newRow("at the first chunk of the page") << 0 << "button" << false;
+    QTest::newRow("in the middle, by Escape") << 2 << "escape" << false;
+    QTest::newRow("in the middle, by the dialog's close box") << 2 << "close box" << false;
+    QTest::newRow("after the last read, just before the page is committed")
+        << 5 << "button" << false;
+    QTest::newRow("while the first line is read") << 0 << "button" << true;
 }
 
 void tst_background_work::cancel_keeps_the_old_page() {
     QFETCH(int, hold_at);
     QFETCH(QString, how);
+    QFETCH(bool, first_line_title);
     hold_reading_at(hold_at);
-    if (hold_at == 0) {  // stopped before the overwrite question comes
+    if (first_line_title) {  // stopped before the overwrite question comes
+        child<QCheckBox>(w(), "chk_title(0)")->setChecked(true);
         prompt_seam::end();
         prompt_seam::begin();
     }

@@ -85,6 +85,8 @@ private slots:
     void texts_in_other_encodings();
     void title_from_a_transcoded_first_line_data();
     void title_from_a_transcoded_first_line();
+    void long_first_line_reaches_the_title_data();
+    void long_first_line_reaches_the_title();
     void utf8_page_equals_the_code_page_932_page_data();
     void utf8_page_equals_the_code_page_932_page();
     void markup_shown_as_text_data();
@@ -828,6 +830,68 @@ void tst_page_writer::title_from_a_transcoded_first_line() {
     QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::xhtml10,
                         break_kind::preformatted, design_colors, page_title::first_line(true)));
     QVERIFY(read_file(path("out.htm")).contains("\r\n<title>" + title + "</title>\r\n"));
+}
+
+// Lines longer than the writer holds for a title (a mebibyte): they go into the head in
+// pieces, so pieces end inside characters and runs of spaces.
+void tst_page_writer::long_first_line_reaches_the_title_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<html_version>("mode");
+    QTest::addColumn<markup_handling>("markup");
+    QTest::addColumn<bool>("trimmed");
+    QTest::addColumn<QByteArray>("title");
+    const QByteArray core =
+        QByteArray("\x8A\xBF").repeated(300000) + "a" + QByteArray("\x82\xA0").repeated(300000);
+    const QByteArray spaced = "  \x81\x40" + core + " \x81\x40 ";
+    const auto cp932 = markup_handling::as_markup;
+    QTest::newRow("code page 932 as it stands")
+        << spaced + "\r\nsecond\r\n"
+        << html_version::html401 << cp932 << false << spaced;
+    QTest::newRow("code page 932 trimmed") << spaced + "\r\nsecond\r\n"
+                                           << html_version::html401 << cp932 << true << core;
+    const QByteArray inner = core + QByteArray(70000, ' ') + "x";
+    QTest::newRow("spaces across pieces, trimmed")
+        << inner + QByteArray(70000, ' ') + "\n"
+        << html_version::xhtml10 << cp932 << true << inner;
+    QTest::newRow("markup shown as text") << "<b>" + core + "&\r\n"
+                                          << html_version::html401 << markup_handling::as_text
+                                          << false << "&lt;b&gt;" + core + "&amp;";
+    const QString kana = QString(600000, QChar(0x3042));
+    const QString wide = QString(QChar(0x3000));
+    QTest::newRow("utf-8 text trimmed")
+        << (QString(" ") + wide + kana + wide + " \r\n").toUtf8() << html_version::html401 << cp932
+        << true << QByteArray("\x82\xA0").repeated(600000);
+    QTest::newRow("html5 trimmed") << (wide + kana + wide + "\r\n").toUtf8() << html_version::html5
+                                   << cp932 << true << kana.toUtf8();
+    const QByteArray blank = QByteArray(" \t").repeated(600000);
+    QTest::newRow("html5 blank line takes the file's name")
+        << blank + "\r\nx" << html_version::html5 << cp932 << false << QByteArray("in.txt");
+    QTest::newRow("html5 blank once trimmed takes the file's name")
+        << (wide + QString::fromLatin1(blank) + wide).toUtf8() << html_version::html5 << cp932
+        << true << QByteArray("in.txt");
+    const QString tabbed = QString("\t") + QString::fromLatin1(blank) + wide + "\t";
+    QTest::newRow("html5 U+3000 between tabs is shown")
+        << tabbed.toUtf8() << html_version::html5 << cp932 << true << tabbed.toUtf8();
+    QTest::newRow("html5 U+3000 untrimmed is shown")
+        << (wide + QString::fromLatin1(blank)).toUtf8() << html_version::html5 << cp932 << false
+        << (wide + QString::fromLatin1(blank)).toUtf8();
+}
+
+void tst_page_writer::long_first_line_reaches_the_title() {
+    QFETCH(QByteArray, input);
+    QFETCH(html_version, mode);
+    QFETCH(markup_handling, markup);
+    QFETCH(bool, trimmed);
+    QFETCH(QByteArray, title);
+    write_file(path("in.txt"), input);
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), mode, break_kind::markers, design_colors,
+                        page_title::first_line(trimmed), nullptr, nullptr, markup));
+    const QByteArray page = read_file(path("out.htm"));
+    const qsizetype start = page.indexOf("<title>") + 7;
+    const QByteArray got = page.mid(start, page.indexOf("</title>") - start);
+    QCOMPARE(got.size(), title.size());
+    QVERIFY(got == title);
+    QCOMPARE(page.count("<title>"), 1);
 }
 
 void tst_page_writer::markup_shown_as_text_data() {

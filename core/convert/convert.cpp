@@ -75,7 +75,11 @@ convert_outcome check_input(const convert_request& request) {
 }
 
 convert_outcome read_title_line(const convert_request& request, work_progress& progress) {
-    const auto error = read_first_line(request.input_path, &progress).error;
+    // A typed title needs only the text's start, to tell that it is a text; a first line is
+    // only read through here, not held: it may be the whole text.
+    const auto error = request.title_from_first_line
+                           ? read_first_line(request.input_path, &progress, false).error
+                           : text_problem(request.input_path);
     return error ? from_error(*error) : with_reason(convert_reason::ready);
 }
 

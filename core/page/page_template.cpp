@@ -31,9 +31,23 @@ page_builder::page_builder(const document_options& options, QByteArray& out)
 }
 
 void page_builder::begin() {
-    if (options_.html_mode == html_version::html5) return begin_html5();
+    begin_head();
+    out_ += options_.title;
+    end_head();
+}
+
+void page_builder::begin_head() {
+    if (options_.html_mode == html_version::html5) {
+        out_ +=
+            "<!DOCTYPE html>\r\n"
+            "<html lang=\"ja\">\r\n"
+            "<head>\r\n"
+            "<meta charset=\"utf-8\">\r\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+            "<title>";
+        return;
+    }
     const bool xhtml = options_.html_mode == html_version::xhtml10;
-    const QByteArrayView empty_end = xhtml ? " /" : "";
     if (xhtml) {
         out_ +=
             "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n"
@@ -48,9 +62,17 @@ void page_builder::begin() {
             "<html lang=\"ja\">\r\n";
     }
     out_ += "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\"";
-    out_ += empty_end;
+    if (xhtml) out_ += " /";
     out_ += ">\r\n<title>";
-    out_ += options_.title;
+}
+
+void page_builder::add_title(QByteArrayView piece) {
+    out_ += piece;
+}
+
+void page_builder::end_head() {
+    if (options_.html_mode == html_version::html5) return end_html5_head();
+    const QByteArrayView empty_end = options_.html_mode == html_version::xhtml10 ? " /" : "";
     out_ += "</title>\r\n<meta name=\"GENERATOR\" content=\"velmarch\"";
     out_ += empty_end;
     out_ += ">\r\n</head>\r\n";
@@ -65,15 +87,7 @@ void page_builder::begin() {
     if (options_.break_style == break_kind::preformatted) out_ += "<pre>\r\n";
 }
 
-void page_builder::begin_html5() {
-    out_ +=
-        "<!DOCTYPE html>\r\n"
-        "<html lang=\"ja\">\r\n"
-        "<head>\r\n"
-        "<meta charset=\"utf-8\">\r\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
-        "<title>";
-    out_ += options_.title;
+void page_builder::end_html5_head() {
     out_ +=
         "</title>\r\n"
         "<meta name=\"generator\" content=\"velmarch\">\r\n"

@@ -48,13 +48,18 @@ public:
     page_builder(const document_options& options, QByteArray& out);
 
     void begin();
+    // begin() in three steps, for a title that comes in pieces: the head up to the title,
+    // the title's pieces, then the rest of the head and the body's start.
+    void begin_head();
+    void add_title(QByteArrayView piece);
+    void end_head();
     // Adds text in chunks split anywhere: CR LF, LF and CR each end a line, a last line
     // without a break is still a line, and a break at the very end starts no other.
     void add_text(QByteArrayView chunk);
     void end();
 
 private:
-    void begin_html5();
+    void end_html5_head();
     // A block of text as the page shows it (markup already shown as text where asked).
     void add_text_block(QByteArrayView text);
     void add_text_with_ruby(QByteArrayView text);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <new>
 #include <vector>
 #ifdef Q_OS_UNIX
@@ -37,6 +38,9 @@ constexpr qsizetype path_limit = 4096;
 // How far past its size at opening a file may go on giving bytes: one that does not stop
 // (a device under an ordinary name) is not read for ever.
 constexpr qint64 growth_limit = qint64(64) << 20;
+// A first line longer than this is not held for the title: it is read once to learn what
+// it is, and again, in pieces, straight into the page's head.
+constexpr qsizetype title_hold_limit = 1 << 20;
 
 file_error input_error(const QString& path, file_reason reason) {
     return {file_role::input, reason, path, old_file::none, {}, {}};
@@ -290,29 +294,169 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
     return reading::done;
 }
 
-struct first_line {
-    QByteArray line;
-    reading how;
+// Whether a UTF-8 line, given in pieces, would make an HTML5 title that shows nothing:
+// spaces, tabs and line feeds (U+0020, 09, 0A, 0C, 0D) only, with U+3000 allowed at its ends
+// when the title is trimmed (trimming takes U+0020 and U+3000 from both ends).
+class blank_watch {
+public:
+    void feed(QByteArrayView piece) {
+        for (const char c : piece) {
+            const auto b = static_cast<unsigned char>(c);
+            if (ideographic_ > 0) {
+                if (b == 0x80) {
+                    if (++ideographic_ == 3) {
+                        ideographic_ = 0;
+                        any_ideographic_ = true;
+                        ideographic_after_other_space_ = after_other_space_;
+                    }
+                    continue;
+                }
+                ideographic_ = 0;
+                shown_ = true;
+            }
+            if (b == 0xE3) {
+                ideographic_ = 1;
+            } else if (c == '\t' || c == '\n' || c == '\f' || c == '\r') {
+                if (ideographic_after_other_space_) inner_ideographic_ = true;
+                after_other_space_ = true;
+            } else if (c != ' ') {
+                shown_ = true;
+            }
+        }
+    }
+    bool blank(bool trimmed) const {
+        if (shown_ || ideographic_ > 0) return false;
+        return trimmed ? !inner_ideographic_ : !any_ideographic_;
+    }
+
+private:
+    int ideographic_ = 0;  // bytes of E3 80 80 seen so far
+    bool shown_ = false;   // a character that is no space of any kind
+    bool any_ideographic_ = false;
+    bool after_other_space_ = false;  // a tab or line feed has come
+    bool ideographic_after_other_space_ = false;
+    bool inner_ideographic_ = false;  // U+3000 between two tabs or line feeds: trimming keeps it
 };
 
-// The first line of input from just past its mark, as the page's body would hold it. An
-// unknown encoding becomes cp932 when the line is not UTF-8.
+// trim_title_spaces for a line that comes in pieces: what it keeps goes to out as it can
+// be told, the spaces at the end held back until something follows them.
+class title_trimmer {
+public:
+    explicit title_trimmer(page_charset charset) : utf8_(charset == page_charset::utf8) {}
+
+    template <class Out>
+    void feed(QByteArrayView piece, Out&& out) {
+        QByteArray kept;
+        const qsizetype n = piece.size();
+        for (qsizetype i = 0; i < n;) {
+            if (started_ && held_.isEmpty() && partial_.isEmpty()) {
+                // Past the start and after a character that is no space: everything up to
+                // the next byte that may begin a space is kept as it stands.
+                const qsizetype from = i;
+                i = plain_run_end(piece, i);
+                kept.append(piece.sliced(from, i - from));
+                if (i == n) break;
+            }
+            partial_ += piece[i++];
+            if (!whole_character()) continue;
+            if (is_space()) {
+                if (started_) held_ += partial_;
+            } else {
+                started_ = true;
+                kept += held_;
+                kept += partial_;
+                held_.clear();
+            }
+            partial_.clear();
+        }
+        if (!kept.isEmpty()) out(QByteArrayView(kept));
+    }
+    // The line's end: a character left unfinished is kept, the spaces before it too; spaces
+    // at the very end are not.
+    template <class Out>
+    void finish(Out&& out) {
+        if (partial_.isEmpty()) return;
+        out(QByteArrayView(held_ + partial_));
+        partial_.clear();
+    }
+
+private:
+    bool whole_character() const {
+        const auto first = static_cast<unsigned char>(partial_[0]);
+        if (utf8_) {
+            // U+3000 is E3 80 80; everything else counts byte by byte.
+            if (first != 0xE3) return true;
+            if (partial_.size() >= 2 && static_cast<unsigned char>(partial_[1]) != 0x80)
+                return true;
+            return partial_.size() == 3;
+        }
+        return !is_cp932_lead_byte(first) || partial_.size() == 2;
+    }
+    // Where the bytes from i on that cannot begin a space end: a space, or U+3000's first
+    // byte, or code page 932's 0x81 0x40 (walked a character at a time), or a lead byte
+    // whose trail is in the next piece.
+    qsizetype plain_run_end(QByteArrayView piece, qsizetype i) const {
+        const qsizetype n = piece.size();
+        while (i < n) {
+            const auto b = static_cast<unsigned char>(piece[i]);
+            if (b == ' ') break;
+            if (utf8_) {
+                if (b == 0xE3) break;
+                ++i;
+            } else if (is_cp932_lead_byte(b)) {
+                if (i + 1 >= n || (b == 0x81 && piece[i + 1] == 0x40)) break;
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+        return i;
+    }
+    bool is_space() const {
+        if (partial_ == " ") return true;
+        return utf8_ ? partial_ == "\xE3\x80\x80" : partial_ == "\x81\x40";
+    }
+
+    bool utf8_;
+    bool started_ = false;  // past the spaces at the start
+    QByteArray partial_;    // the bytes of a character not yet whole
+    QByteArray held_;       // spaces since the last character that is none
+};
+
+struct first_line {
+    QByteArray line;  // empty when the line is longer than the holding limit
+    reading how;
+    bool held = true;  // the whole line is in line
+    blank_watch blank = {};
+};
+
+// The first line of input from just past its mark, as the page's body would hold it, or
+// only what it is when it is longer than hold_limit bytes. An unknown encoding becomes
+// cp932 when the line is not UTF-8.
 first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
                          work_progress* progress, page_charset charset = page_charset::cp932,
-                         markup_handling markup = markup_handling::as_markup) {
+                         markup_handling markup = markup_handling::as_markup,
+                         qsizetype hold_limit = std::numeric_limits<qsizetype>::max()) {
     const bool as_text = markup == markup_handling::as_text;
     for (;;) {
         if (!input.seek(mark_length)) return {{}, reading::failed};
         first_line result{{}, reading::done};
         bool found = false;
         line_splitter splitter;
-        auto on_line = [&](QByteArrayView line) {
-            if (!found) result.line = line.toByteArray();
-            found = true;
+        auto on_piece = [&](QByteArrayView piece) {
+            if (found) return;
+            result.blank.feed(piece);
+            if (!result.held) return;
+            if (piece.size() > hold_limit - result.line.size()) {
+                result.held = false;
+                result.line = QByteArray();
+                return;
+            }
+            result.line.append(piece);
         };
         result.how = read_for_page(input, encoding, charset, 64 * 1024, progress, as_text,
                                    [&](QByteArrayView text) {
-                                       splitter.feed(text, on_line);
+                                       splitter.split(text, on_piece, [&] { found = true; });
                                        return !found;
                                    });
         if (result.how == reading::not_utf8) {
@@ -321,12 +465,51 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
         }
         if (result.how == reading::enough) result.how = reading::done;
         if (result.how != reading::done) return result;
-        if (!found) splitter.finish(on_line);
         if (as_text && encoding == text_encoding::cp932 && charset == page_charset::cp932) {
             result.line = markup_shown_as_text(result.line);
         }
         return result;
     }
+}
+
+// Hands on_title the first line of input again, in pieces, as first_line_of would hold it
+// and trimmed when asked; encoding is what first_line_of settled on.
+template <class OnTitle>
+reading stream_first_line(QFile& input, int mark_length, text_encoding encoding,
+                          work_progress* progress, page_charset charset, markup_handling markup,
+                          bool trimmed, OnTitle&& on_title) {
+    if (!input.seek(mark_length)) return reading::failed;
+    const bool as_text = markup == markup_handling::as_text;
+    const bool show_markup =
+        as_text && encoding == text_encoding::cp932 && charset == page_charset::cp932;
+    title_trimmer trimmer(charset);
+    bool found = false;
+    auto put = [&](QByteArrayView piece) {
+        if (trimmed) {
+            trimmer.feed(piece, on_title);
+        } else {
+            on_title(piece);
+        }
+    };
+    line_splitter splitter;
+    auto on_piece = [&](QByteArrayView piece) {
+        if (found) return;
+        if (show_markup) {
+            put(QByteArrayView(markup_shown_as_text(piece)));
+        } else {
+            put(piece);
+        }
+    };
+    reading how = read_for_page(input, encoding, charset, 64 * 1024, progress, as_text,
+                                [&](QByteArrayView text) {
+                                    splitter.split(text, on_piece, [&] { found = true; });
+                                    return !found;
+                                });
+    if (how == reading::enough) how = reading::done;
+    // The line was read once already in this encoding: it cannot turn out otherwise now.
+    if (how == reading::not_utf8) how = reading::failed;
+    if (how == reading::done && trimmed) trimmer.finish(on_title);
+    return how;
 }
 
 // Whether an HTML5 title holds nothing but the spaces a page does not show: the page would
@@ -383,14 +566,28 @@ bool exists_as_file(const QString& path) {
     return !path.isEmpty() && info.exists() && !info.isDir();
 }
 
-first_line_result read_first_line(const QString& input_path, work_progress* progress) {
+std::optional<file_error> text_problem(const QString& input_path) {
+    QFile input(input_path);
+    if (auto error = open_input(input)) return error;
+    try {
+        encoding_choice choice;
+        return encoding_of(input, choice);
+    } catch (const std::bad_alloc&) {
+        return input_error(input_path, file_reason::too_large);
+    }
+}
+
+first_line_result read_first_line(const QString& input_path, work_progress* progress,
+                                  bool keep_line) {
     QFile input(input_path);
     if (auto error = open_input(input)) return {{}, error};
     try {
         encoding_choice choice;
         if (auto refused = encoding_of(input, choice)) return {{}, refused};
         text_encoding encoding = choice.encoding;
-        first_line first = first_line_of(input, choice.mark_length, encoding, progress);
+        first_line first = first_line_of(input, choice.mark_length, encoding, progress,
+                                         page_charset::cp932, markup_handling::as_markup,
+                                         keep_line ? std::numeric_limits<qsizetype>::max() : 0);
         if (first.how != reading::done) return {{}, reading_error(input_path, first.how)};
         return {first.line, std::nullopt};
     } catch (const std::bad_alloc&) {
@@ -479,20 +676,24 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
         // the page starts again in the encoding judged from there.
         for (;;) {
+            // A first line too long to hold goes into the head in pieces (one with ruby
+            // marks is held whatever its length: the marks may span it).
+            bool title_in_pieces = false;
             if (page.title.from_first_line) {
-                first_line first =
-                    first_line_of(input, choice.mark_length, encoding, progress, charset, markup);
+                first_line first = first_line_of(
+                    input, choice.mark_length, encoding, progress, charset, markup,
+                    page.ruby ? std::numeric_limits<qsizetype>::max() : title_hold_limit);
                 if (first.how == reading::cancelled) return cancelled;
                 if (first.how != reading::done) return reading_error(input_path, first.how);
                 if (page.ruby) first.line = without_ruby(first.line, charset);
                 options.title =
                     page.title.trimmed ? trim_title_spaces(first.line, charset) : first.line;
+                title_in_pieces = !first.held && !(page.html_mode == html_version::html5 &&
+                                                   first.blank.blank(page.title.trimmed));
             }
-            if (page.html_mode == html_version::html5 && is_blank(options.title)) {
+            if (page.html_mode == html_version::html5 && !title_in_pieces &&
+                is_blank(options.title)) {
                 options.title = name_as_title(input_path);
-            }
-            if (!input.seek(choice.mark_length)) {
-                return input_error(input_path, file_reason::read_failed);
             }
             // A transcoder shows the markup as text itself; passed-through bytes, the page.
             const bool as_text = markup == markup_handling::as_text;
@@ -502,7 +703,23 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                     : markup_handling::as_markup;
             page_sink sink(output);
             page_builder builder(options, sink.buffer());
-            builder.begin();
+            if (title_in_pieces) {
+                builder.begin_head();
+                const reading r =
+                    stream_first_line(input, choice.mark_length, encoding, progress, charset,
+                                      markup, page.title.trimmed, [&](QByteArrayView piece) {
+                                          builder.add_title(piece);
+                                          if (sink.buffer().size() >= chunk_size) sink.drain();
+                                      });
+                if (r == reading::cancelled) return cancelled;
+                if (r != reading::done) return reading_error(input_path, r);
+                builder.end_head();
+            } else {
+                builder.begin();
+            }
+            if (!input.seek(choice.mark_length)) {
+                return input_error(input_path, file_reason::read_failed);
+            }
             const reading r =
                 write_body(input, encoding, charset, progress, as_text, unreadable, sink.buffer(),
                            output, workers, [&](QByteArrayView text) { builder.add_text(text); });

@@ -27,6 +27,10 @@ bool same_file(const QString& a, const QString& b);
 // Whether something other than a folder stands at path, so writing would replace it.
 bool exists_as_file(const QString& path);
 
+// Why path cannot be read as a text: input_problem's reasons, or a start that shows it is
+// no text (not_a_text). Reads only the start of the file.
+std::optional<file_error> text_problem(const QString& path);
+
 struct first_line_result {
     QByteArray line;  // code page 932 bytes, as the page would hold it; empty for an empty file
     std::optional<file_error> error;
@@ -35,7 +39,9 @@ struct first_line_result {
 // The text's first line. A text in UTF-8 or UTF-16 is read as code page 932 the way the
 // page writer turns it into one, without its byte-order mark.
 // progress, when given, follows the bytes read and can stop the reading (reason cancelled).
-first_line_result read_first_line(const QString& input_path, work_progress* progress = nullptr);
+// keep_line false: the line is only read through, for what reading it tells, and not kept.
+first_line_result read_first_line(const QString& input_path, work_progress* progress = nullptr,
+                                  bool keep_line = true);
 
 // Removes U+0020 and U+3000 from both ends of a line in charset. Code page 932 text is
 // walked from its start, since 0x81 0x40 can also be the last byte of one character
