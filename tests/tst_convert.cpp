@@ -87,6 +87,8 @@ private slots:
     void markup_check_shows_the_text_as_written();
     void done_prompt_tells_of_unreadable_parts_data();
     void done_prompt_tells_of_unreadable_parts();
+    void done_prompt_points_at_hidden_markup_data();
+    void done_prompt_points_at_hidden_markup();
     void files_that_are_not_texts_are_refused_data();
     void files_that_are_not_texts_are_refused();
     void options_choose_flavour_and_breaks();
@@ -495,6 +497,63 @@ void tst_convert::done_prompt_tells_of_unreadable_parts_data() {
         << done_text + "\r\nただし、文字コードがはっきりしないため、シフトJISとして読みました。";
     QTest::newRow("a stray control character")
         << QByteArray("\x83\x81\x07\x83\x82\r\n") << done_text;
+}
+
+void tst_convert::done_prompt_points_at_hidden_markup_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("flavour");  // the HTMLタイプ option: 0 HTML 4.01, 1 XHTML, 2 HTML5
+    QTest::addColumn<bool>("as_text");
+    QTest::addColumn<QString>("prompt");
+    auto tag = [](int line, const QString& place) {
+        return done_text +
+               QStringLiteral(
+                   "\r\nただし、%1行目の「%2」はタグとみなされ、ページには表示されません。"
+                   "「<、>、& を文字として表示する」を選ぶと、そのまま表示されます。")
+                   .arg(line)
+                   .arg(place);
+    };
+    const QByteArray eleven = QByteArray("line\r\n").repeated(11);
+    QTest::newRow("mail address on line 12")
+        << eleven + "\x98\x41\x97\x8D\x90\xE6 <info@example.jp>\r\n"
+        << 0 << false << tag(12, "<info@example.jp>");
+    QTest::newRow("include in a program, lf breaks")
+        << QByteArray("/* x */\n#include <stdio.h>\nint main;\n") << 0 << false
+        << tag(2, "<stdio.h>");
+    QTest::newRow("closing tag of no element, cr breaks")
+        << QByteArray("a\rb\r</note>") << 2 << false << tag(3, "</note>");
+    QTest::newRow("upper case is no xhtml element")
+        << QByteArray("<B>bold</B>\r\n") << 1 << false << tag(1, "<B>");
+    QTest::newRow("xhtml, & that starts no reference")
+        << QByteArray("AT&T\r\n") << 1 << false
+        << done_text +
+               "\r\nただし、1行目の「&T」は文字参照とみなされ、ページには正しく表示されません。"
+               "「<、>、& を文字として表示する」を選ぶと、そのまま表示されます。";
+    QTest::newRow("real tags")
+        << QByteArray("<b>x</b> <a href=\"a.htm\">y</a> <font color=red>z</font><br>\r\n") << 0
+        << false << done_text;
+    QTest::newRow("xhtml references")
+        << QByteArray("&amp; &#233; &#x3042; <br />\r\n") << 1 << false << done_text;
+    QTest::newRow("a < before a space or a digit shows")
+        << QByteArray("a < b, 1<2\r\n") << 0 << false << done_text;
+    QTest::newRow("comments") << QByteArray("<!-- note -->\r\n") << 0 << false << done_text;
+    QTest::newRow("shown as text") << QByteArray("<info@example.jp>\r\n") << 0 << true << done_text;
+}
+
+void tst_convert::done_prompt_points_at_hidden_markup() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, flavour);
+    QFETCH(bool, as_text);
+    QFETCH(QString, prompt);
+    write_file(path("in.txt"), text);
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    child<QRadioButton>(w(), QString("chk_htmlmode(%1)").arg(flavour).toLatin1())->click();
+    auto* check = child<QCheckBox>(w(), "chk_markup");
+    if (check->isChecked() != as_text) check->click();
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0], prompt, prompt_kind::ok_or_open_page, program_title);
 }
 
 void tst_convert::files_that_are_not_texts_are_refused_data() {

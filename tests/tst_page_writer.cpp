@@ -18,10 +18,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +99,8 @@ private slots:
     void transcoding_split_anywhere_gives_the_same_bytes();
     void characters_across_chunk_ends_data();
     void characters_across_chunk_ends();
+    void hidden_markup_is_found_whatever_the_chunks_data();
+    void hidden_markup_is_found_whatever_the_chunks();
     void long_ascii_start_is_judged_again_data();
     void long_ascii_start_is_judged_again();
     void halves_on_two_threads_give_the_same_bytes_data();
@@ -136,9 +138,7 @@ private:
         return QDir(backup_folder()).entryList(QDir::Files).filter(QRegularExpression("-......$"));
     }
     // Everything in the backup folder, notes too.
-    QStringList backup_folder_files() const {
-        return QDir(backup_folder()).entryList(QDir::Files);
-    }
+    QStringList backup_folder_files() const { return QDir(backup_folder()).entryList(QDir::Files); }
     QStringList files() const { return QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden); }
 
     std::unique_ptr<QTemporaryDir> dir_;    // fresh for every case
@@ -1172,6 +1172,37 @@ void tst_page_writer::characters_across_chunk_ends() {
     QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
                         design_colors, "t"));
     QVERIFY(body_of(read_file(path("out.htm"))).endsWith(tail));
+}
+
+void tst_page_writer::hidden_markup_is_found_whatever_the_chunks_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");  // 0: none
+    QTest::addColumn<QString>("place");
+    const QByteArray lines = QByteArray("\x82\xA0 <b>a</b> & 1 < 2\r\n").repeated(3);
+    QTest::newRow("crlf lines, then a mail address")
+        << lines + "\r\n" + "mail <info@example.jp> now" << 5 << "<info@example.jp>";
+    QTest::newRow("cr and lf lines mixed") << QByteArray("a\rb\n\r\nc\n\rd <x>") << 6 << "<x>";
+    QTest::newRow("a long run of plain text first")
+        << QByteArray(100, 'a') + "\n" + QByteArray(100, 'b') + "<stdio.h>" << 2 << "<stdio.h>";
+    QTest::newRow("a place cut by the end") << QByteArray("see <info@exa") << 1 << "<info@exa";
+    QTest::newRow("real tags only") << lines << 0 << QString();
+}
+
+void tst_page_writer::hidden_markup_is_found_whatever_the_chunks() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(QString, place);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        hidden_markup_finder finder(html_version::html401);
+        finder.feed(QByteArrayView(text).first(cut));
+        finder.feed(QByteArrayView(text).sliced(cut));
+        const std::optional<hidden_markup> found = finder.finish();
+        QCOMPARE(found.has_value(), line != 0);
+        if (!found) continue;
+        QVERIFY2(found->line == line,
+                 qPrintable(QString("cut at %1: line %2").arg(cut).arg(found->line)));
+        QCOMPARE(found->text, place);
+    }
 }
 
 void tst_page_writer::long_ascii_start_is_judged_again_data() {

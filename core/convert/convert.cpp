@@ -116,6 +116,7 @@ convert_outcome write_converted(const convert_request& request, work_progress& p
     convert_outcome outcome = with_reason(convert_reason::done);
     outcome.unreadable_part = report.unreadable_part;
     if (report.encoding_guessed) outcome.guessed_encoding = report.encoding;
+    outcome.hidden = report.hidden;
     return outcome;
 }
 

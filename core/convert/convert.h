@@ -4,6 +4,7 @@
 
 #include "core/output/file_error.h"
 #include "core/output/safe_output.h"
+#include "core/page/hidden_markup.h"
 #include "core/page/page_template.h"
 #include "core/text/transcode.h"
 #include "core/work/work_progress.h"
@@ -54,6 +55,8 @@ struct convert_outcome {
     bool unreadable_part = false;     // for done: some of the text decoded to no character
     // For done: the text read as well in another encoding, and was read in this one.
     std::optional<text_encoding> guessed_encoding;
+    // For done: the first place of the text the browser hides, with the text copied as markup.
+    std::optional<hidden_markup> hidden;
 };
 
 // The steps of a conversion, in the order they must run. A caller that asks before an

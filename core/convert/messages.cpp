@@ -157,6 +157,22 @@ QString done_remarks(const convert_outcome& outcome, text_language language) {
                         : QStringLiteral("But its encoding was not clear: it was read as %1.")
                               .arg(name == u"シフトJIS" ? QStringLiteral("Shift_JIS") : name));
     }
+    if (outcome.hidden) {
+        const hidden_markup& h = *outcome.hidden;
+        if (language == text_language::japanese) {
+            remarks << (h.reference ? convert_texts::hidden_reference : convert_texts::hidden_tag)
+                           .arg(h.line)
+                           .arg(h.text);
+        } else {
+            remarks << QStringLiteral(
+                           "But \"%2\" on line %1 is taken for %3 and the page does not "
+                           "show it; choosing to show <, > and & as text shows it as "
+                           "written.")
+                           .arg(h.line)
+                           .arg(h.text, h.reference ? QStringLiteral("a reference")
+                                                    : QStringLiteral("a tag"));
+        }
+    }
     return remarks.join(QStringLiteral("\r\n"));
 }
 

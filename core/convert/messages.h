@@ -24,6 +24,13 @@ inline const QString unreadable_part =
 // Added to done when the text read as well in another encoding; %1: the one it was read in.
 inline const QString encoding_guessed =
     QStringLiteral("ただし、文字コードがはっきりしないため、%1として読みました。");
+// Added to done for markup the browser hides: %1 the line, %2 the place as written.
+inline const QString hidden_tag = QStringLiteral(
+    "ただし、%1行目の「%2」はタグとみなされ、ページには表示されません。"
+    "「<、>、& を文字として表示する」を選ぶと、そのまま表示されます。");
+inline const QString hidden_reference = QStringLiteral(
+    "ただし、%1行目の「%2」は文字参照とみなされ、ページには正しく表示されません。"
+    "「<、>、& を文字として表示する」を選ぶと、そのまま表示されます。");
 // %1: the input's path.
 inline const QString not_a_text = QStringLiteral("「%1」はテキストファイルではないようです。");
 inline const QString stopped =

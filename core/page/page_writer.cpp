@@ -720,9 +720,14 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             if (!input.seek(choice.mark_length)) {
                 return input_error(input_path, file_reason::read_failed);
             }
-            const reading r =
-                write_body(input, encoding, charset, progress, as_text, unreadable, sink.buffer(),
-                           output, workers, [&](QByteArrayView text) { builder.add_text(text); });
+            // Copied as markup, the text is followed for markup the browser would hide.
+            std::optional<hidden_markup_finder> finder;
+            if (!as_text) finder.emplace(page.html_mode);
+            const reading r = write_body(input, encoding, charset, progress, as_text, unreadable,
+                                         sink.buffer(), output, workers, [&](QByteArrayView text) {
+                                             builder.add_text(text);
+                                             if (finder) finder->feed(text);
+                                         });
             if (!output.ok()) break;  // commit() tells why
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::not_utf8) return reading_error(input_path, r);
@@ -736,7 +741,8 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             if (report)
                 // A text taken for UTF-8 on trust was read as UTF-8 to its end.
                 *report = {encoding == text_encoding::unknown ? text_encoding::utf8 : encoding,
-                           unreadable, choice.guessed && encoding == choice.encoding};
+                           unreadable, choice.guessed && encoding == choice.encoding,
+                           finder ? finder->finish() : std::nullopt};
             break;
         }
     } catch (const std::bad_alloc&) {

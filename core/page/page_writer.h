@@ -3,6 +3,7 @@
 
 #include "core/output/file_error.h"
 #include "core/output/safe_output.h"
+#include "core/page/hidden_markup.h"
 #include "core/page/page_template.h"
 #include "core/text/transcode.h"
 #include "core/work/work_progress.h"
@@ -74,6 +75,8 @@ struct page_report {
     // The text read as well in another encoding and nothing told which: its encoding is a
     // guess (choose_encoding's guessed).
     bool encoding_guessed = false;
+    // With the text copied as markup: the first place the browser would hide.
+    std::optional<hidden_markup> hidden;
 };
 
 // What a page is made of besides the text: its flavour and ruby choice, the colours and
