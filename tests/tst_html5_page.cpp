@@ -161,9 +161,9 @@ void tst_html5_page::unreadable_and_forbidden_become_replacement_data() {
         << true;
     QTest::newRow("utf-8 C1 control and noncharacters")
         << bom8 +
-               "a\xC2\x85\xEF\xB7\x90\xEF\xBF\xBE\xF0\x9F\xBF\xBF"
+               "a\xC2\x85\xEF\xB7\x90\xEF\xB7\xAF\xEF\xBF\xBE\xF0\x9F\xBF\xBF"
                "b"
-        << QStringLiteral("a\uFFFD\uFFFD\uFFFD\uFFFDb") << true;
+        << QStringLiteral("a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb") << true;
     QTest::newRow("form feed") << QByteArray("a\fb\x82\xA0") << QStringLiteral("a\uFFFDbあ")
                                << true;
     QTest::newRow("tab stays") << QByteArray("a\tb\r\n\x82\xA0") << QStringLiteral("a\tb\nあ")
@@ -208,6 +208,9 @@ void tst_html5_page::title_data() {
     // A page must have a title with something in it.
     QTest::newRow("empty first line gives the file's name")
         << QByteArray("\r\nbody") << page_title::first_line(false) << false << QByteArray("in.txt");
+    QTest::newRow("spaces only give the file's name")
+        << QByteArray(" \t \r\nbody") << page_title::first_line(false) << false
+        << QByteArray("in.txt");
     QTest::newRow("blank trimmed line gives the file's name")
         << QByteArray("  \x81\x40\r\nbody") << page_title::first_line(true) << false
         << QByteArray("in.txt");
