@@ -171,6 +171,11 @@ void tst_detect_encoding::readings_nothing_tells_apart_are_guesses_data() {
     QTest::newRow("euc-jp half-width katakana without a mark, ﾀﾈ, or 実 and a kanji")
         << QByteArray("\x8E\xC0\x8E\xC8") << cp932 << true;
     QTest::newRow("ascii with a line break") << QByteArray("ok\n") << cp932 << false;
+    QTest::newRow("greek letter beside a word, GNU ή or GNU 流")
+        << QByteArray("GNU \xCE\xAE") << text_encoding::utf8 << true;
+    QTest::newRow("utf-8 ® alone, or euc-jp 賛") << QByteArray("\xC2\xAE") << euc << true;
+    QTest::newRow("utf-8 word with marks, café")
+        << QByteArray("caf\xC3\xA9s and cr\xC3\xA8me") << text_encoding::utf8 << false;
     QTest::newRow("euc-jp hiragana") << QByteArray("\xA4\xA2\xA4\xA4") << euc << false;
     QTest::newRow("euc-jp year after digits, 2014年") << QByteArray("2014\xC7\xAF") << euc << false;
     QTest::newRow("code page 932 sentence")

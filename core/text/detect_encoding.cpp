@@ -151,11 +151,12 @@ bool looks_like_iso2022jp(QByteArrayView start) {
 // half-width katakana in code page 932 ("ﾃｽ" is Thaana U+07BD), so a run alone does not.
 struct utf8_reading {
     qsizetype errors = 0;
-    qsizetype wide = 0;       // characters past U+07FF: kana, kanji and the rest
-    qsizetype two_byte = 0;   // characters from U+0080 to U+07FF
-    qsizetype foreign = 0;    // of those, C1 controls
-    qsizetype words = 0;      // runs of two-byte characters that count as text
-    bool cut_at_end = false;  // a whole text that ends inside a character
+    qsizetype wide = 0;          // characters past U+07FF: kana, kanji and the rest
+    qsizetype two_byte = 0;      // characters from U+0080 to U+07FF
+    qsizetype foreign = 0;       // of those, C1 controls
+    qsizetype words = 0;         // runs of two-byte characters that count as text
+    qsizetype spaced_words = 0;  // of those, only for a letter or digit one space away
+    bool cut_at_end = false;     // a whole text that ends inside a character
 };
 
 bool is_ascii_digit(byte b) {
@@ -176,10 +177,15 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
     // Only runs of Latin letters with marks, Greek and Cyrillic count by touching: the
     // rest of the range is EUC-JP's kanji after a number as often (1970 ǯ is 1970 年).
     int run = 0, run_greek_or_cyrillic = 0, run_latin = 0;
-    bool run_touches = false;
+    bool run_touches = false, run_touches_letter = false;
     auto end_run = [&](const byte* after) {
         if (run == 0) return;
         const bool letters = run_latin + run_greek_or_cyrillic == run;
+        const bool letter_after = after != nullptr && after < end && is_ascii_letter(*after);
+        if (letters && (run_touches || letter_near(after, 1)) && !run_touches_letter &&
+            !letter_after && run < 3) {
+            ++r.spaced_words;
+        }
         if ((letters && (run_touches || letter_near(after, 1))) ||
             (run >= 3 && run_greek_or_cyrillic == run)) {
             ++r.words;
@@ -208,7 +214,10 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
         } else {
             ++r.two_byte;
             if (d.c < 0xA0) ++r.foreign;
-            if (run == 0) run_touches = letter_near(p - 1, -1);
+            if (run == 0) {
+                run_touches = letter_near(p - 1, -1);
+                run_touches_letter = p > begin && is_ascii_letter(p[-1]);
+            }
             ++run;
             if (d.c >= 0x370 && d.c < 0x530) ++run_greek_or_cyrillic;
             if (d.c >= 0xA0 && d.c < 0x180) ++run_latin;
@@ -422,7 +431,12 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     }
     utf16_also = utf16_also && !has_nul;
     const bool utf8_text = utf8.foreign == 0 && (utf8.words > 0 || cp932.odd_bytes > 0);
-    if (utf8_clean && utf8_text) return {text_encoding::utf8};
+    if (utf8_clean && utf8_text) {
+        // A letter or two beside a word are EUC-JP's kanji as well (GNU ή is GNU 流).
+        encoding_choice choice{text_encoding::utf8};
+        choice.guessed = euc_clean && utf8.words > 0 && utf8.words == utf8.spaced_words;
+        return choice;
+    }
 
     if (euc_clean && cp932_clean) {
         // Both read. EUC-JP's kana and kanji come out of code page 932 as half-width
@@ -453,7 +467,10 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
             cp932.beside_kanji > 0 || cp932.ill_formed > 0 || euc_half_width_alone;
         if (japanese || (!half_width_alone && !against_cp932)) {
             encoding_choice choice{japanese ? text_encoding::eucjp : text_encoding::cp932};
-            choice.guessed = !japanese && utf16_also;
+            // Two-byte UTF-8 characters alone read as well (® is EUC-JP's 賛).
+            const bool utf8_as_well =
+                utf8_clean && euc.characters <= 2 && euc.kana_and_marks + euc.counted == 0;
+            choice.guessed = (!japanese && utf16_also) || utf8_as_well;
             return choice;
         }
         if (!common || !half_width_alone) {
