@@ -48,7 +48,7 @@ QList<sample> odd_texts() {
         // (Few of them: a text of many control bytes is no text, and is refused.)
         {"controls and DEL", QByteArray("a\x01\x08\x0B\x1A\x1B\x7F"
                                         "b\tc\fd\r\n",
-                                        17) +
+                                        14) +
                                  QByteArray("\x82\xA0\x82\xA2").repeated(40)},
         {"markup and references",
          "<!-- x --> ]]> </pre> <br> &amp; &#0; &nbsp &lt\r\n"
