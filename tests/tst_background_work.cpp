@@ -210,6 +210,8 @@ void tst_background_work::cancel_keeps_the_old_page() {
     const QList<shown_prompt> shown = after_overwrite_question();
     QCOMPARE(shown.size(), 1);  // no done prompt
     NORVALE_CHECK_PROMPT(shown[0], stopped_text, prompt_kind::ok_only, program_title);
+    // A stop is no fault of a box: the button pressed has the focus back.
+    QCOMPARE(w()->focusWidget(), child(w(), "cmd_exec"));
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
     QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
 }

@@ -95,6 +95,7 @@ private slots:
     void html5_and_ruby_reach_the_page();
     void write_failure_is_reported_data();
     void write_failure_is_reported();
+    void a_text_gone_before_the_page_is_told_at_its_box();
     void failure_texts_data();
     void failure_texts();
     void trim_title_spaces_data();
@@ -655,6 +656,23 @@ void tst_convert::write_failure_is_reported() {
         shown[0], "書き出しファイル「" + path(output) + "」に書き込めませんでした。\r\n" + reason,
         prompt_kind::ok_only, program_title);
     QCOMPARE(QApplication::focusWidget(), edit("txt_output"));
+}
+
+void tst_convert::a_text_gone_before_the_page_is_told_at_its_box() {
+    write_file(path("in.txt"), "first\r\nsecond\r\n");
+    edit("txt_text")->setText(path("in.txt"));
+    edit("txt_output")->setText(path("out.htm"));
+    // Removed once its first line has been read: the page's own reading finds nothing.
+    window_->work_seams.after_chunk = [this] { QFile::remove(path("in.txt")); };
+    press_convert();
+    const QList<shown_prompt> shown = prompt_seam::take_shown();
+    QCOMPARE(shown.size(), 1);
+    NORVALE_CHECK_PROMPT(shown[0],
+                         "テキストファイル「" + path("in.txt") +
+                             "」を読み込めませんでした。\r\nファイルが見つからないようです。",
+                         prompt_kind::ok_only, program_title);
+    QCOMPARE(QApplication::focusWidget(), edit("txt_text"));
+    QVERIFY(!QFile::exists(path("out.htm")));
 }
 
 void tst_convert::failure_texts_data() {
