@@ -662,7 +662,9 @@ void tst_convert::a_text_gone_before_the_page_is_told_at_its_box() {
     write_file(path("in.txt"), "first\r\nsecond\r\n");
     edit("txt_text")->setText(path("in.txt"));
     edit("txt_output")->setText(path("out.htm"));
-    // Removed once its first line has been read: the page's own reading finds nothing.
+    // Removed once its first line has been read for the title: the page's own reading
+    // finds nothing.
+    window_->set_title_checks(true, false);
     window_->work_seams.after_chunk = [this] { QFile::remove(path("in.txt")); };
     press_convert();
     const QList<shown_prompt> shown = prompt_seam::take_shown();
