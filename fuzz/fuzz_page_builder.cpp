@@ -1,4 +1,5 @@
-// The page built from text in chunks split anywhere equals the page built from its lines.
+// The page built from text in chunks split anywhere equals the page built from its lines;
+// with ruby notation turned, the page built from the text in one piece.
 #include "core/page/page_template.h"
 #include "core/page/page_writer.h"
 #include "core/text/line_splitter.h"
@@ -16,8 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArrayView rest = input.rest();
 
     document_options options;
-    options.html_mode = choices & 1 ? html_version::xhtml10 : html_version::html401;
-    options.break_style = choices & 2 ? break_kind::preformatted : break_kind::markers;
+    constexpr html_version flavours[4] = {html_version::html401, html_version::xhtml10,
+                                          html_version::html5, html_version::html5};
+    options.html_mode = flavours[choices & 3];
+    options.break_style = choices & 4 ? break_kind::preformatted : break_kind::markers;
+    options.markup = choices & 8 ? markup_handling::as_text : markup_handling::as_markup;
+    options.ruby = (choices & 16) != 0;
     const qsizetype title_size = std::min<qsizetype>(title_length, rest.size());
     options.title = rest.first(title_size).toByteArray();
     rest = rest.sliced(title_size);
@@ -35,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     builder.end();
 
+    if (options.ruby) {
+        QByteArray whole;
+        page_builder in_one(options, whole);
+        in_one.begin();
+        in_one.add_text(rest);
+        in_one.end();
+        if (streamed != whole) broken("streamed page with ruby differs");
+        return 0;
+    }
     // Whole: the list of lines the line splitter finds.
     line_splitter splitter;
     QList<QByteArray> lines;
