@@ -19,31 +19,38 @@ struct character {
 
 // The characters of line into out, and after them one that marks its end.
 void characters_of(QByteArrayView line, page_charset charset, std::vector<character>& out) {
-    out.clear();
-    out.reserve(size_t(line.size()) + 1);
+    // Room for every byte a character; written in place, as a push per character costs.
+    out.resize(size_t(line.size()) + 1);
+    character* w = out.data();
     const auto* const start = reinterpret_cast<const unsigned char*>(line.data());
     const auto* p = start;
     const auto* const end = p + line.size();
     const std::uint16_t* const chars = cp932_char_table();
     while (p < end) {
         const qsizetype at = p - start;
+        char32_t c;
         if (*p < 0x80) {
-            out.push_back({at, *p});
-            ++p;
+            *w++ = {at, *p++};
         } else if (charset == page_charset::utf8) {
+            // Three bytes, the form of nearly every Japanese character, in line.
+            if (end - p >= 4 && sequences::three_bytes_at(p, c) && c >= 0x800) {
+                *w++ = {at, c};
+                p += 3;
+                continue;
+            }
             const sequences::decoded d = sequences::decode_utf8(p, end);
-            out.push_back({at, d.step == sequences::status::character ? d.c : 0});
+            *w++ = {at, d.step == sequences::status::character ? d.c : 0};
             p += d.length;
         } else if (is_cp932_lead_byte(*p) && end - p >= 2 &&
-                   chars[std::uint32_t(*p) << 8 | p[1]] != 0) {
-            out.push_back({at, chars[std::uint32_t(*p) << 8 | p[1]]});
+                   (c = chars[std::uint32_t(*p) << 8 | p[1]]) != 0) {
+            *w++ = {at, c};
             p += 2;
         } else {
-            out.push_back({at, chars[*p]});
-            ++p;
+            *w++ = {at, chars[*p++]};
         }
     }
-    out.push_back({line.size(), 0});
+    *w++ = {line.size(), 0};
+    out.resize(size_t(w - out.data()));
 }
 
 // What a ruby base without a bar is made of: ideographs, and 々 〆 〇 ヵ ヶ.
