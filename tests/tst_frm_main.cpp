@@ -39,6 +39,8 @@ private slots:
     void quit_asks_data();
     void quit_asks();
     void label_over_check_box_lets_clicks_through();
+    void only_moves_between_controls_are_focus_changes_data();
+    void only_moves_between_controls_are_focus_changes();
     void pasted_line_breaks_become_spaces_data();
     void pasted_line_breaks_become_spaces();
 
@@ -299,6 +301,32 @@ void tst_frm_main::label_over_check_box_lets_clicks_through() {
                       first_line->mapFrom(w(), on_indicator));
     QVERIFY(first_line->isChecked());
     window_->hide();
+}
+
+void tst_frm_main::only_moves_between_controls_are_focus_changes_data() {
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("tab") << Qt::TabFocusReason << true;
+    QTest::newRow("backtab") << Qt::BacktabFocusReason << true;
+    QTest::newRow("mouse") << Qt::MouseFocusReason << true;
+    QTest::newRow("set by the program") << Qt::OtherFocusReason << true;
+    QTest::newRow("window activation (a prompt, the palette)")
+        << Qt::ActiveWindowFocusReason << false;
+    QTest::newRow("popup") << Qt::PopupFocusReason << false;
+}
+
+void tst_frm_main::only_moves_between_controls_are_focus_changes() {
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, counted);
+    text_box_widget box;
+    int got = 0, lost = 0;
+    connect(&box, &text_box_widget::got_focus, [&] { ++got; });
+    connect(&box, &text_box_widget::lost_focus, [&] { ++lost; });
+    QFocusEvent in(QEvent::FocusIn, reason), out(QEvent::FocusOut, reason);
+    QCoreApplication::sendEvent(&box, &in);
+    QCoreApplication::sendEvent(&box, &out);
+    QCOMPARE(got, counted ? 1 : 0);
+    QCOMPARE(lost, counted ? 1 : 0);
 }
 
 void tst_frm_main::pasted_line_breaks_become_spaces_data() {
