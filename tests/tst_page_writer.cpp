@@ -120,6 +120,7 @@ private slots:
     void page_with_several_names_is_written_in_place();
     void longest_names_can_be_replaced();
     void first_failed_write_ends_the_reading();
+    void stop_request_ends_the_reading();
     void a_stop_at_the_last_moment_data();
     void a_stop_at_the_last_moment();
     void faults_of_a_work_folder_are_told_as_its_own_data();
@@ -616,6 +617,25 @@ void tst_page_writer::a_stop_at_the_last_moment() {
         QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
     }
     QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
+}
+
+void tst_page_writer::stop_request_ends_the_reading() {
+    write_file(path("in.txt"), QByteArray(5 * (4 << 20), 'a'));
+    write_file(path("out.htm"), "old page");
+    std::atomic<int> chunks{0};
+    work_hooks hooks;
+    work_progress* stopped = nullptr;
+    hooks.after_chunk = [&] {
+        if (++chunks == 2) stopped->request_stop();
+    };
+    work_progress progress(hooks);
+    stopped = &progress;
+    const auto error = write_page(path("in.txt"), path("out.htm"), html_version::html401,
+                                  break_kind::markers, design_colors, "", &progress);
+    QVERIFY(error);
+    QCOMPARE(error->reason, file_reason::cancelled);
+    QCOMPARE(chunks.load(), 2);  // nothing more was read once the stop was seen
+    QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
 }
 
 void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own_data() {
