@@ -41,7 +41,9 @@ QString batch_usage(const QString& settings_path, bool japanese) {
                    "指定しないオプションは、ウィンドウが読む設定ファイル（%1）の値になります。"
                    "設定ファイルには書き込みません。\n"
                    "\n"
-                   "  --html4, --xhtml        HTML 4.01 または XHTML 1.0\n"
+                   "  --html4, --xhtml, --html5\n"
+                   "                          HTML 4.01、XHTML 1.0（シフトJIS）または "
+                   "HTML5（UTF-8）\n"
                    "  --br, --pre             改行を <br> にする、または <pre> で囲む\n"
                    "  --title 文字列          ページのタイトル\n"
                    "  --first-line            テキストの一行目をタイトルにする\n"
@@ -49,6 +51,7 @@ QString batch_usage(const QString& settings_path, bool japanese) {
                    "  --colors 背景,テキスト,リンク,既読リンク,アクティブリンク\n"
                    "                          色（それぞれ 16 進数 6 桁、例: CCCC99）\n"
                    "  --escape, --no-escape   <、>、& を文字として表示する、しない\n"
+                   "  --ruby, --no-ruby       ルビの記法（｜漢字《かんじ》）をルビにする、しない\n"
                    "  -o, --output パス       ページ（ファイルが一つのとき）またはフォルダ。"
                    "- は標準出力\n"
                    "                          指定しなければ、ページはテキストの隣に"
@@ -75,7 +78,8 @@ QString batch_usage(const QString& settings_path, bool japanese) {
                "An option not given takes its value from the settings file the window reads "
                "(%1), which is never written.\n"
                "\n"
-               "  --html4, --xhtml        HTML 4.01 or XHTML 1.0\n"
+               "  --html4, --xhtml, --html5\n"
+               "                          HTML 4.01, XHTML 1.0 (Shift_JIS) or HTML5 (UTF-8)\n"
                "  --br, --pre             line breaks as <br>, or the text inside <pre>\n"
                "  --title TEXT            the page's title\n"
                "  --first-line            the text's first line is the title\n"
@@ -83,6 +87,7 @@ QString batch_usage(const QString& settings_path, bool japanese) {
                "  --colors BG,TEXT,LINK,VLINK,ALINK\n"
                "                          the colours, six hex digits each (CCCC99)\n"
                "  --escape, --no-escape   show <, > and & as text, or take them as markup\n"
+               "  --ruby, --no-ruby       ruby notation (｜漢字《かんじ》) becomes ruby, or not\n"
                "  -o, --output PATH       the page (for one FILE) or a folder; - is standard "
                "output\n"
                "                          without it each page goes beside its text (NAME.htm)\n"
@@ -129,13 +134,15 @@ batch_command read_batch_command(const QStringList& arguments, const QString& se
     // Each pair is one control of the window: the last one given wins.
     flag({QStringLiteral("html4")});
     flag({QStringLiteral("xhtml")});
-    // A third flavour goes here once the page builder has one.
+    flag({QStringLiteral("html5")});
     flag({QStringLiteral("br")});
     flag({QStringLiteral("pre")});
     flag({QStringLiteral("first-line")});
     flag({QStringLiteral("trim")});
     flag({QStringLiteral("escape")});
     flag({QStringLiteral("no-escape")});
+    flag({QStringLiteral("ruby")});
+    flag({QStringLiteral("no-ruby")});
     const auto title = valued({QStringLiteral("title")});
     const auto colors = valued({QStringLiteral("colors")});
     const auto output = valued({QStringLiteral("o"), QStringLiteral("output")});
@@ -180,6 +187,9 @@ batch_command read_batch_command(const QStringList& arguments, const QString& se
     for (const QString& name : parser.optionNames()) {
         if (name == u"html4") r.html_mode = html_version::html401;
         if (name == u"xhtml") r.html_mode = html_version::xhtml10;
+        if (name == u"html5") r.html_mode = html_version::html5;
+        if (name == u"ruby") r.ruby = true;
+        if (name == u"no-ruby") r.ruby = false;
         if (name == u"br") r.breaks = break_kind::markers;
         if (name == u"pre") r.breaks = break_kind::preformatted;
         if (name == u"first-line") r.title_from_first_line = true;

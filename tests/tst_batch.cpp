@@ -109,6 +109,10 @@ void tst_batch::options_become_the_request_data() {
         << "xhtml10 preformatted markup typed() CCCC99,330033,003333,336666,99FFFF";
     QTest::newRow("the last of a pair wins")
         << QStringList{"--xhtml", "--html4", "--pre", "--br", "--escape", "--no-escape"} << design;
+    QTest::newRow("html5 with ruby")
+        << QStringList{"--html5", "--ruby"}
+        << "html5+ruby markers markup typed() CCCC99,330033,003333,336666,99FFFF";
+    QTest::newRow("ruby, then not") << QStringList{"--ruby", "--no-ruby"} << design;
     QTest::newRow("escape") << QStringList{"--escape"}
                             << "html401 markers text typed() CCCC99,330033,003333,336666,99FFFF";
     QTest::newRow("typed title")
@@ -123,7 +127,10 @@ void tst_batch::options_become_the_request_data() {
 
 namespace {
 QString summary(const convert_request& r) {
-    return QStringList{r.html_mode == html_version::html401 ? "html401" : "xhtml10",
+    const char* flavour = r.html_mode == html_version::html401   ? "html401"
+                          : r.html_mode == html_version::xhtml10 ? "xhtml10"
+                                                                 : "html5";
+    return QStringList{r.ruby ? QString(flavour) + "+ruby" : QString(flavour),
                        r.breaks == break_kind::markers ? "markers" : "preformatted",
                        r.markup == markup_handling::as_markup ? "markup" : "text",
                        r.title_from_first_line ? QString(r.trim_title ? "first(trim)" : "first()")
@@ -242,6 +249,12 @@ void tst_batch::same_bytes_as_the_window_data() {
                                                10)
                                         << QStringList{"--escape"};
     QTest::newRow("empty text") << QByteArray() << QStringList{"--first-line"};
+    const QByteArray ruby = "｜漢字《かんじ》の本文、東京《とうきょう》\n二行目 <b>\n";
+    QTest::newRow("HTML5 from UTF-8 with ruby, first line")
+        << ruby << QStringList{"--html5", "--ruby", "--first-line", "--escape"};
+    QTest::newRow("HTML5 from code page 932, typed title")
+        << sjis << QStringList{"--html5", "--title", "題 & <x>"};
+    QTest::newRow("ruby in a classic page") << ruby << QStringList{"--ruby", "--xhtml"};
     QTest::newRow("unreadable byte") << QByteArray("\x83\x81\x83\x20\r\n") << QStringList{};
 }
 
@@ -258,6 +271,8 @@ void tst_batch::same_bytes_as_the_window() {
         for (qsizetype i = 0; i < arguments.size(); ++i) {
             const QString& a = arguments[i];
             if (a == "--xhtml") window.select_html_type(html_version::xhtml10);
+            if (a == "--html5") window.select_html_type(html_version::html5);
+            if (a == "--ruby") window.set_ruby_notation(true);
             if (a == "--pre") window.select_break_markers(false);
             if (a == "--escape") window.set_markup_as_text(true);
             if (a == "--first-line") window.set_title_checks(true, window.trim_title());
