@@ -724,6 +724,26 @@ void tst_convert::failure_texts_data() {
                "ディスクの空きが足りないようです。\r\n"
                "元のファイルを元に戻せませんでした。元の内容は「/tmp/out.htm.norvale-AbC123」に"
                "残っています。";
+    QTest::newRow("text that keeps growing")
+        << file_error{file_role::input,
+                      file_reason::kept_growing,
+                      "/d/in.txt",
+                      old_file::none,
+                      {},
+                      {}}
+        << "テキストファイル「/d/in.txt」を読み込めませんでした。\r\n"
+           "読み込んでいるあいだも大きくなり続けているので、読み込みを止めました。"
+           "書き出しファイルは変更していません。";
+    QTest::newRow("name that is not utf-8")
+        << file_error{file_role::input,
+                      file_reason::name_unreadable,
+                      "/d/\uFFFD.txt",
+                      old_file::none,
+                      {},
+                      {}}
+        << "テキストファイル「/d/\uFFFD.txt」を読み込めませんでした。\r\n"
+           "ファイル名に文字として読めない部分があるため、開けないようです。"
+           "ファイル名を変えてからお試しください。";
     QTest::newRow("input") << file_error{file_role::input,
                                          file_reason::read_failed,
                                          "/d/in.txt",

@@ -125,6 +125,7 @@ private slots:
     void a_stop_at_the_last_moment();
     void faults_of_a_work_folder_are_told_as_its_own_data();
     void faults_of_a_work_folder_are_told_as_its_own();
+    void text_that_keeps_growing_is_stopped();
     void links_in_a_shared_folder_data();
     void links_in_a_shared_folder();
 
@@ -323,6 +324,9 @@ void tst_page_writer::inputs_that_are_not_regular_files_data() {
     QTest::newRow("folder") << "a-folder" << file_reason::not_a_file;
     QTest::newRow("fifo") << "a-fifo" << file_reason::not_a_file;
     QTest::newRow("device") << "/dev/zero" << file_reason::not_a_file;
+    // テスト.txt in Shift_JIS, as the file system holds it: the name decodes with U+FFFD.
+    QTest::newRow("name that is not utf-8")
+        << QFile::decodeName("\x83\x65\x83\x58\x83\x67.txt") << file_reason::name_unreadable;
 }
 
 void tst_page_writer::inputs_that_are_not_regular_files() {
@@ -332,6 +336,10 @@ void tst_page_writer::inputs_that_are_not_regular_files() {
     if (!QFile::exists(path("a-fifo"))) {
         QCOMPARE(mkfifo(QFile::encodeName(path("a-fifo")).constData(), 0600), 0);
     }
+    const QByteArray sjis_name = QFile::encodeName(dir_->path()) + "/\x83\x65\x83\x58\x83\x67.txt";
+    const int fd = ::open(sjis_name.constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
     const QString in = input.isEmpty() || input.startsWith('/') ? input : path(input);
     QVERIFY(!opens_for_reading(in));
     const first_line_result first = read_first_line(in);
@@ -666,6 +674,30 @@ void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own() {
     QCOMPARE(error->work_folder, path(blamed));
     QCOMPARE(error->old, old_file::unchanged);
     QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
+}
+
+void tst_page_writer::text_that_keeps_growing_is_stopped() {
+    // Two chunks to begin with: each chunk's growth is written before the reading of the
+    // next but one, which therefore never finds the end.
+    write_file(path("in.txt"), QByteArray(8 << 20, 'a'));
+    write_file(path("out.htm"), "old page");
+    // Another program writes on at the end, faster than the page is made.
+    QFile more(path("in.txt"));
+    QVERIFY(more.open(QIODevice::Append));
+    const QByteArray piece(16 << 20, 'b');
+    work_hooks hooks;
+    hooks.after_chunk = [&] {
+        more.write(piece);
+        more.flush();
+    };
+    work_progress progress(hooks);
+    const auto error = write_page(path("in.txt"), path("out.htm"), html_version::html401,
+                                  break_kind::markers, design_colors, "", &progress);
+    QVERIFY(error);
+    QCOMPARE(error->role, file_role::input);
+    QCOMPARE(error->reason, file_reason::kept_growing);
+    QCOMPARE(read_file(path("out.htm")), QByteArray("old page"));
+    QCOMPARE(files(), (QStringList{"in.txt", "out.htm"}));
 }
 
 void tst_page_writer::links_in_a_shared_folder_data() {

@@ -79,6 +79,18 @@ sentence reason_sentence(const file_error& error) {
                 u"何も書き込んでいません。",
                 u"\"%1\" is another user's link, pointing to \"%2\", in a folder anyone may "
                 u"write to: it was not followed, and nothing was written."};
+        case file_reason::kept_growing:
+            return {
+                u"読み込んでいるあいだも大きくなり続けているので、読み込みを止めました。"
+                u"書き出しファイルは変更していません。",
+                u"It kept growing while it was read, so the reading was stopped; the page "
+                u"was not changed."};
+        case file_reason::name_unreadable:
+            return {
+                u"ファイル名に文字として読めない部分があるため、開けないようです。"
+                u"ファイル名を変えてからお試しください。",
+                u"Its name holds bytes that are no characters, so it cannot be opened; "
+                u"rename it and try again."};
         case file_reason::not_a_text:
             return {u"テキストファイルではないようです。", u"It does not look like a text file."};
         case file_reason::cancelled:

@@ -8,24 +8,26 @@ namespace norvale {
 enum class file_role { input, output, settings };
 
 enum class file_reason {
-    not_found,       // nothing at the path (or an empty path)
-    not_a_file,      // a folder, a device, a pipe
-    cannot_open,     // it exists but refuses us, most often for lack of rights
-    read_failed,     // it broke off while being read
-    too_large,       // memory cannot hold what it needs
-    folder_missing,  // the folder of an output path does not exist
-    name_too_long,   // a name longer than the file system takes
-    path_too_long,   // a whole path longer than the system takes
-    read_only,       // the file system is mounted read-only
-    no_permission,   // the system refused the write for lack of rights
-    disk_full,       // no space left, or the user's quota is used up
-    file_too_large,  // the file would exceed what the file system or a limit allows
-    io_error,        // the device reported a fault
-    cannot_write,    // writing broke off for another reason
-    busy,            // another program is replacing the same file just now
-    foreign_link,    // another user's link in a shared folder: not followed
-    cancelled,       // the user stopped the work; nothing was written
-    not_a_text,      // an input that is some other kind of file (a picture, a program)
+    not_found,        // nothing at the path (or an empty path)
+    not_a_file,       // a folder, a device, a pipe
+    cannot_open,      // it exists but refuses us, most often for lack of rights
+    read_failed,      // it broke off while being read
+    too_large,        // memory cannot hold what it needs
+    folder_missing,   // the folder of an output path does not exist
+    name_too_long,    // a name longer than the file system takes
+    path_too_long,    // a whole path longer than the system takes
+    read_only,        // the file system is mounted read-only
+    no_permission,    // the system refused the write for lack of rights
+    disk_full,        // no space left, or the user's quota is used up
+    file_too_large,   // the file would exceed what the file system or a limit allows
+    io_error,         // the device reported a fault
+    cannot_write,     // writing broke off for another reason
+    busy,             // another program is replacing the same file just now
+    foreign_link,     // another user's link in a shared folder: not followed
+    kept_growing,     // the text grew on and on while it was read
+    name_unreadable,  // the name held bytes that are no characters, and lost them
+    cancelled,        // the user stopped the work; nothing was written
+    not_a_text,       // an input that is some other kind of file (a picture, a program)
 };
 
 // What became of a file that stood at an output path when writing it failed.

@@ -36,7 +36,7 @@ constexpr qsizetype path_limit = PATH_MAX;
 constexpr qsizetype path_limit = 4096;
 #endif
 // How far past its size at opening a file may go on giving bytes: one that does not stop
-// (a device under an ordinary name) is not read for ever.
+// (a log another program keeps writing) is not read for ever.
 constexpr qint64 growth_limit = qint64(64) << 20;
 // A first line longer than this is not held for the title: it is read once to learn what
 // it is, and again, in pieces, straight into the page's head.
@@ -65,6 +65,11 @@ std::optional<file_error> open_input(QFile& file) {
     const QFileInfo info(path);
     if (QFile::encodeName(info.absoluteFilePath()).size() >= path_limit) {
         return input_error(path, file_reason::path_too_long);
+    }
+    // A name whose bytes were no characters (Shift_JIS names from an old archive) reached
+    // us with U+FFFD in their place: the file is there, but that name does not find it.
+    if (!path.isEmpty() && !info.exists() && path.contains(QChar::ReplacementCharacter)) {
+        return input_error(path, file_reason::name_unreadable);
     }
     if (path.isEmpty() || !info.exists()) return input_error(path, file_reason::not_found);
     // Checked before opening: opening a pipe for reading waits for a writer.
@@ -529,7 +534,7 @@ QByteArray name_as_title(const QString& input_path) {
 file_error reading_error(const QString& path, reading how) {
     switch (how) {
         case reading::endless:
-            return input_error(path, file_reason::not_a_file);
+            return input_error(path, file_reason::kept_growing);
         case reading::cancelled:
             return input_error(path, file_reason::cancelled);
         default:
