@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <QDir>
@@ -63,6 +64,15 @@ Q_DECLARE_METATYPE(html_version)
 Q_DECLARE_METATYPE(break_kind)
 Q_DECLARE_METATYPE(text_encoding)
 Q_DECLARE_METATYPE(markup_handling)
+
+// Writing in place, its backups, locks, the temporary folder, owners, extended attributes
+// and names at the very limit are the POSIX output's: the output for systems without POSIX
+// calls (NORVALE_QT_OUTPUT) writes a new file beside the old one with QSaveFile only.
+#ifdef NORVALE_QT_OUTPUT
+#define NORVALE_POSIX_OUTPUT_ONLY() QSKIP("the output through QSaveFile has no such part")
+#else
+#define NORVALE_POSIX_OUTPUT_ONLY()
+#endif
 
 class tst_page_writer : public QObject {
     Q_OBJECT
@@ -298,7 +308,9 @@ void tst_page_writer::output_that_cannot_be_created_data() {
     QTest::newRow("name too long") << QString(300, 'n') << file_reason::name_too_long;
     QTest::newRow("path longer than the system takes")
         << QString("d/").repeated(2100) + "out.htm" << file_reason::path_too_long;
-    QTest::newRow("device in the way") << "/dev/null" << file_reason::not_a_file;
+    // A device node of the case's own (like /dev/null): a writer that replaced it would
+    // break only the case, not the system's /dev/null for every later test.
+    QTest::newRow("device in the way") << "null-device" << file_reason::not_a_file;
 }
 
 void tst_page_writer::output_that_cannot_be_created() {
@@ -306,6 +318,10 @@ void tst_page_writer::output_that_cannot_be_created() {
     QFETCH(file_reason, reason);
     write_file(path("in.txt"), "x\r\n");
     QVERIFY(QDir(dir_->path()).mkpath("a-folder"));
+    if (output == "null-device" &&
+        ::mknod(QFile::encodeName(path(output)).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        QSKIP("a device node of its own needs root");
+    }
     const QString out = output.isEmpty() || output.startsWith('/') ? output : path(output);
     const auto error = write_page(path("in.txt"), out, html_version::html401, break_kind::markers,
                                   design_colors, "");
@@ -402,6 +418,7 @@ void tst_page_writer::in_place_write_succeeds_data() {
 }
 
 void tst_page_writer::in_place_write_succeeds() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     QFETCH(bool, same_file);
     write_file(path("in.txt"), "one\r\ntwo\r\n");
     write_file(path("out.htm"), QByteArray(300000, 'z'));  // longer than the page
@@ -414,6 +431,7 @@ void tst_page_writer::in_place_write_succeeds() {
 }
 
 void tst_page_writer::in_place_failure_before_touching_keeps_old_file() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     const QByteArray old(300000, 'z');
     write_file(path("in.txt"), QByteArray(400000, 'a'));
     write_file(path("out.htm"), old);
@@ -438,6 +456,7 @@ void tst_page_writer::in_place_failure_midway_data() {
 }
 
 void tst_page_writer::in_place_failure_midway() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     QFETCH(int, limit);
     QFETCH(bool, put_back);
     const QByteArray old(300000, 'z');
@@ -466,6 +485,7 @@ void tst_page_writer::in_place_failure_midway() {
 }
 
 void tst_page_writer::in_place_backup_is_named_before_the_first_byte() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     const QByteArray old(300000, 'z');
     write_file(path("in.txt"), QByteArray(3 << 20, 'a'));
     write_file(path("out.htm"), old);
@@ -486,6 +506,7 @@ void tst_page_writer::in_place_backup_is_named_before_the_first_byte() {
 }
 
 void tst_page_writer::in_place_second_writer_is_refused() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     write_file(path("in.txt"), "new");
     write_file(path("out.htm"), "old page");
     // Another writer holds the page: its copy and ours must not interleave.
@@ -502,6 +523,7 @@ void tst_page_writer::in_place_second_writer_is_refused() {
 }
 
 void tst_page_writer::replacing_keeps_owner_mode_and_attributes() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     write_file(path("in.txt"), "new");
     write_file(path("out.htm"), "old page");
     const QByteArray out = QFile::encodeName(path("out.htm"));
@@ -528,6 +550,7 @@ void tst_page_writer::replacing_keeps_owner_mode_and_attributes() {
 }
 
 void tst_page_writer::replacing_keeps_the_access_list() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     if (QStandardPaths::findExecutable("setfacl").isEmpty()) QSKIP("setfacl is not installed");
     write_file(path("in.txt"), "new");
     write_file(path("out.htm"), "old page");
@@ -546,6 +569,7 @@ void tst_page_writer::replacing_keeps_the_access_list() {
 }
 
 void tst_page_writer::page_with_several_names_is_written_in_place() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     write_file(path("in.txt"), "new");
     write_file(path("out.htm"), "old page");
     const QByteArray out = QFile::encodeName(path("out.htm"));
@@ -564,6 +588,7 @@ void tst_page_writer::page_with_several_names_is_written_in_place() {
 }
 
 void tst_page_writer::longest_names_can_be_replaced() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     // 83 kana are 249 bytes: with a temporary ending of seven it would pass 255.
     const QString name = QString(83, QChar(0x3042));
     QCOMPARE(QFile::encodeName(name).size(), 249);
@@ -659,6 +684,7 @@ void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own_data() {
 }
 
 void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own() {
+    NORVALE_POSIX_OUTPUT_ONLY();
     QFETCH(QString, tmpdir);
     QFETCH(QString, state);
     QFETCH(QString, blamed);
