@@ -294,18 +294,19 @@ void tst_convert::short_and_empty_codes_pass_as_typed() {
 void tst_convert::unreadable_input_stops_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("text");  // empty: the command's own words for a missing text
-    auto reason = [](file_reason why, const QString& path) {
-        return file_error_text({file_role::input, why, path, old_file::none, {}, {}});
-    };
+    const QString cannot_read = QStringLiteral("テキストファイル「*」を読み込めませんでした。\r\n");
     QTest::newRow("missing file") << "missing.txt" << QString();
     QTest::newRow("empty path") << "" << QString();
-    QTest::newRow("folder") << "." << reason(file_reason::not_a_file, "*");
+    QTest::newRow("folder") << "."
+                            << cannot_read + "フォルダなど、ふつうのファイルではないようです。";
     QTest::newRow("endless kernel file")
-        << "/proc/self/pagemap" << reason(file_reason::not_a_file, "/proc/self/pagemap");
+        << "/proc/self/pagemap" << cannot_read + "フォルダなど、ふつうのファイルではないようです。";
     QTest::newRow("path longer than the system takes")
-        << QString(4100, u'a') << reason(file_reason::path_too_long, "*");
+        << QString(4100, u'a')
+        << cannot_read + "フォルダとファイル名を合わせたパスが長すぎるようです。";
     if (geteuid() != 0) {  // root reads every file
-        QTest::newRow("no permission") << "locked.txt" << reason(file_reason::cannot_open, "*");
+        QTest::newRow("no permission")
+            << "locked.txt" << cannot_read + "ファイルを開く権限がないようです。";
     }
 }
 
