@@ -5,6 +5,7 @@
 #include "ui/accessibility.h"
 #include "ui/click_label.h"
 #include "ui/file_dialog.h"
+#include "ui/prompts.h"
 #include "ui/text_box.h"
 
 #include <QWidget>

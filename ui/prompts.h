@@ -1,14 +1,16 @@
 // The program's message prompts, and their test seam; the real boxes are the default.
 #pragma once
 
-#include "core/convert/main_window_view.h"
-
 #include <QList>
 #include <QString>
 
 class QWidget;
 
 namespace norvale {
+
+// yes_no carries the question icon; ok_or_open_page offers to open the finished page.
+enum class prompt_kind { ok_only, yes_no, ok_or_open_page };
+enum class prompt_answer { ok, yes, no, open_page };
 
 // A modal message box: OK without icon, or Yes and No with the question icon. An empty
 // title shows the program's title.

@@ -9,10 +9,6 @@
 
 namespace norvale {
 
-// yes_no carries the question icon; ok_or_open_page offers to open the finished page.
-enum class prompt_kind { ok_only, yes_no, ok_or_open_page };
-enum class prompt_answer { ok, yes, no, open_page };
-
 enum class text_box { title, input, output };
 
 class main_window_view {
