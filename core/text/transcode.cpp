@@ -391,12 +391,54 @@ char* transcoder::copy_utf8(const unsigned char* p, const unsigned char* end, ch
     return w;
 }
 
+namespace {
+
+// The two-byte characters of code page 932 as a UTF-8 page writes them, by lead byte and
+// trail: the UTF-8 bytes in the low three bytes (in the order they are written), their
+// count in bits 24 to 25, 0 for a code the code page leaves empty; a character a page may
+// not hold is already U+FFFD, with the top bit set. Made once from the code page's table,
+// so that a character costs one look-up and one fixed-size copy.
+constexpr std::uint32_t utf8_replaced = 0x80000000u;
+constexpr int cp932_lead_rows = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+
+int cp932_lead_row(unsigned char lead) {
+    return lead >= 0xE0 ? lead - 0xE0 + (0x9F - 0x81 + 1) : lead - 0x81;
+}
+
+const std::uint32_t* cp932_utf8_table() {
+    static const std::vector<std::uint32_t> table = [] {
+        const std::uint16_t* const chars = cp932_char_table();
+        std::vector<std::uint32_t> t(size_t(cp932_lead_rows) * 256, 0);
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!is_cp932_lead_byte(static_cast<unsigned char>(lead))) continue;
+            for (unsigned trail = 0; trail < 256; ++trail) {
+                const char32_t c = chars[lead << 8 | trail];
+                if (c == 0) continue;
+                const bool forbidden = html_forbids(c);
+                unsigned char bytes[4] = {};
+                const char* const end =
+                    put_utf8(reinterpret_cast<char*>(bytes), forbidden ? 0xFFFD : c);
+                const auto length = std::uint32_t(end - reinterpret_cast<char*>(bytes));
+                const std::uint32_t entry = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                            std::uint32_t(bytes[2]) << 16 | length << 24 |
+                                            (forbidden ? utf8_replaced : 0);
+                t[size_t(cp932_lead_row(static_cast<unsigned char>(lead))) * 256 + trail] = entry;
+            }
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 // A code page 932 text for a UTF-8 page, through the code page's own table: a lead byte
 // without a fitting trail, or a code the code page leaves empty, becomes U+FFFD (a trail
 // below 0x80 is then read again).
 template <bool markup>
 char* transcoder::feed_cp932(const unsigned char* p, const unsigned char* end, char* w) {
     const std::uint16_t* const chars = cp932_char_table();
+    const std::uint32_t* const pairs = cp932_utf8_table();
     bool replaced = false;
     if (pending_size_ == 1 && p < end) {
         pending_size_ = 0;
@@ -427,9 +469,13 @@ char* transcoder::feed_cp932(const unsigned char* p, const unsigned char* end, c
             pending_size_ = 1;
             break;
         }
-        const std::uint16_t c = chars[std::uint32_t(b) << 8 | p[1]];
-        if (c != 0) {
-            w = put(w, c);  // the user-defined rows are private use
+        const std::uint32_t entry = pairs[cp932_lead_row(b) * 256 + p[1]];
+        if (entry != 0) {
+            // Four bytes written, the fourth to be written over next.
+            const std::uint32_t bytes = qToLittleEndian(entry);
+            std::memcpy(w, &bytes, 4);
+            w += entry >> 24 & 3;
+            replaced = replaced || (entry & utf8_replaced);  // the user-defined rows
             p += 2;
         } else {
             w = replacement(w);
