@@ -4,6 +4,7 @@
 #include "core/page/page_writer.h"
 #include "core/text/cp932.h"
 #include "core/text/transcode.h"
+#include "core/text/utf8.h"
 #include "core/work/parallel.h"
 #include "test_files.h"
 #include "text_bytes.h"
@@ -60,6 +61,7 @@ private slots:
     void init();
     void every_encoding_becomes_utf8_data();
     void every_encoding_becomes_utf8();
+    void every_code_page_932_character();
     void unreadable_and_forbidden_become_replacement_data();
     void unreadable_and_forbidden_become_replacement();
     void title_data();
@@ -130,6 +132,30 @@ void tst_html5_page::every_encoding_becomes_utf8() {
     QCOMPARE(report.encoding, encoding);
     QVERIFY(!report.unreadable_part);
     QVERIFY(!page.contains("&#"));  // every character as itself
+}
+
+// Every two-byte character of the code page, a line for each lead byte, as the code page's
+// table reads it, one character at a time: the page's own fast table must give the same bytes,
+// the user-defined rows (private use) becoming U+FFFD.
+void tst_html5_page::every_code_page_932_character() {
+    const std::uint16_t* const chars = cp932_char_table();
+    QByteArray input, expected;
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!is_cp932_lead_byte(static_cast<unsigned char>(lead))) continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            const char16_t c = chars[lead << 8 | trail];
+            if (c == 0) continue;
+            input += char(lead);
+            input += char(trail);
+            expected += encode_utf8_html(QString(QChar(c)));
+        }
+        input += "\r\n";
+        expected += "<br>\r\n";
+    }
+    page_report report;
+    const QByteArray body = body_of(page_of(input, html5_options(), &report));
+    QCOMPARE(body, expected);
+    QVERIFY(report.unreadable_part);  // the user-defined rows
 }
 
 void tst_html5_page::unreadable_and_forbidden_become_replacement_data() {
