@@ -58,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     work_progress progress;
     const convert_outcome outcome = convert(request, progress);
-    if (outcome.reason == convert_reason::bad_color) return 0;
+    // Stopped at a colour box, or at a text that is no text (control bytes, NULs).
+    if (outcome.reason == convert_reason::bad_color ||
+        outcome.reason == convert_reason::not_a_text) {
+        return 0;
+    }
     if (outcome.reason != convert_reason::done) broken("a text that opens was not converted");
     QFile file(request.output_path);
     if (!file.open(QIODevice::ReadOnly)) broken("no page");
