@@ -1262,6 +1262,12 @@ void tst_page_writer::hidden_markup_is_found_whatever_the_chunks_data() {
     QTest::newRow("cr and lf lines mixed") << QByteArray("a\rb\n\r\nc\n\rd <x>") << 6 << "<x>";
     QTest::newRow("a long run of plain text first")
         << QByteArray(100, 'a') + "\n" + QByteArray(100, 'b') + "<stdio.h>" << 2 << "<stdio.h>";
+    QTest::newRow("crlf across the ends of long runs")
+        << (QByteArray(63, 'a') + "\r\n").repeated(10) + "<x>" << 11 << "<x>";
+    QTest::newRow("cr lines in long runs")
+        << (QByteArray(70, 'a') + "\r").repeated(5) + "<x>" << 6 << "<x>";
+    QTest::newRow("lf of a cr seen before a long run")
+        << "<b>\r\n" + QByteArray(130, 'a') + "\n<x>" << 3 << "<x>";
     QTest::newRow("a place cut by the end") << QByteArray("see <info@exa") << 1 << "<info@exa";
     QTest::newRow("real tags only") << lines << 0 << QString();
 }

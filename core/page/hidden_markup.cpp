@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #ifdef __SSE2__
@@ -189,29 +190,72 @@ void hidden_markup_finder::step(unsigned char b) {
     cr_ = b == '\r';
 }
 
+#ifdef __SSE2__
+namespace {
+
+__m128i equal(const unsigned char* p, char c) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c));
+}
+
+// Whether the 64 bytes at p hold a < (or, with references, an &).
+bool first_markup_in_64(const unsigned char* p, bool references) {
+    __m128i marks = _mm_or_si128(_mm_or_si128(equal(p, '<'), equal(p + 16, '<')),
+                                 _mm_or_si128(equal(p + 32, '<'), equal(p + 48, '<')));
+    if (references) {
+        marks =
+            _mm_or_si128(marks, _mm_or_si128(_mm_or_si128(equal(p, '&'), equal(p + 16, '&')),
+                                             _mm_or_si128(equal(p + 32, '&'), equal(p + 48, '&'))));
+    }
+    return _mm_movemask_epi8(marks) != 0;
+}
+
+// The sum of the byte counters in v.
+qint64 sum_bytes(__m128i v) {
+    const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+}
+
+}  // namespace
+
+// Skips blocks of 64 bytes without < (or &) from p, while a byte past the block is there,
+// counting their line breaks in byte counters: every CR and LF, less each CR LF.
+const unsigned char* hidden_markup_finder::skip_plain(const unsigned char* p,
+                                                      const unsigned char* end, bool references) {
+    if (first_markup_in_64(p, references)) return p;
+    // An LF right after a CR that step() has counted ends no further line.
+    if (cr_ && *p == '\n') --line_;
+    cr_ = false;
+    while (end - p > 64) {
+        __m128i breaks = _mm_setzero_si128(), pairs = _mm_setzero_si128();
+        int blocks = 0;
+        // Each counter takes at most four a block: 63 blocks stay below 256.
+        for (; blocks < 63 && end - p > 64 && !first_markup_in_64(p, references); ++blocks) {
+            for (int k = 0; k < 64; k += 16) {
+                const __m128i cr = equal(p + k, '\r');
+                breaks = _mm_sub_epi8(breaks, _mm_or_si128(cr, equal(p + k, '\n')));
+                pairs = _mm_sub_epi8(pairs, _mm_and_si128(cr, equal(p + k + 1, '\n')));
+            }
+            p += 64;
+        }
+        line_ += sum_bytes(breaks) - sum_bytes(pairs);
+        if (blocks < 63) break;
+    }
+    // A CR LF across the last block's end was counted whole: cr_ stays false, so that
+    // step() counts the LF as the pair's other half.
+    return p;
+}
+#endif
+
 void hidden_markup_finder::feed(QByteArrayView chunk) {
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
     const auto* const end = p + chunk.size();
     const bool references = flavour_ == html_version::xhtml10;
     while (p < end && !first_) {
 #ifdef __SSE2__
-        // Plain text sixteen bytes at a time: only its line breaks are counted.
-        if (state_ == state::text && end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i marks = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
-            if (references) marks = _mm_or_si128(marks, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-            if (_mm_movemask_epi8(marks) == 0) {
-                const unsigned lf =
-                    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-                const unsigned cr =
-                    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-                // Every CR and LF ends a line, but an LF right after a CR.
-                const unsigned lf_after_cr = lf & ((cr << 1) | (cr_ ? 1u : 0u));
-                line_ += std::popcount(cr) + std::popcount(lf) - std::popcount(lf_after_cr);
-                cr_ = p[15] == '\r';
-                p += 16;
-                continue;
-            }
+        // Plain text goes by in blocks; the rest, and the block with a < or &, byte by byte.
+        if (state_ == state::text && end - p > 64) {
+            p = skip_plain(p, end, references);
+            if (p == end) break;
         }
 #endif
         step(*p++);

@@ -31,6 +31,8 @@ public:
 
 private:
     void step(unsigned char b);
+    const unsigned char* skip_plain(const unsigned char* p, const unsigned char* end,
+                                    bool references);
     void judge_name();
     void found(bool reference);
 
