@@ -92,8 +92,8 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
     QTest::newRow("euc-jp year after digits, 2014年") << QByteArray("2014\xC7\xAF") << true << euc;
     QTest::newRow("euc-jp year after a number and a space, 1970 年, not ǯ")
         << QByteArray("1970 \xC7\xAF") << true << euc;
-    QTest::newRow("euc-jp box drawing after a number, 80 ─")
-        << QByteArray("80 \xA8\xA1") << true << euc;
+    QTest::newRow("half-width katakana word with ｨ, ｵﾌｨｽ, not euc-jp 橘┰")
+        << QByteArray("\xB5\xCC\xA8\xBD") << true << cp932;
     QTest::newRow("euc-jp kanji as ill-formed katakana, 移植")
         << QByteArray("\xB0\xDC\xBF\xA2") << true << euc;
     QTest::newRow("euc-jp kanji as katakana beside kanji, # 合計")

@@ -234,8 +234,9 @@ bool katakana_fits(byte prev, byte b);
 struct euc_reading {
     qsizetype errors = 0;
     qsizetype characters = 0;
-    // Rows 1, 3, 4, 5 and 8: punctuation, full-width letters and digits, hiragana,
-    // katakana, box drawing. Not row 13's symbols: its lead byte is code page 932's ｭ.
+    // Rows 1, 3, 4 and 5: punctuation, full-width letters and digits, hiragana, katakana.
+    // Not box drawing (row 8) nor row 13's symbols: their lead bytes are code page 932's ｨ
+    // and ｭ, common in half-width katakana words (ﾃﾞｨ, ｺﾝﾋﾟｭｰﾀ).
     qsizetype kana_and_marks = 0;
     qsizetype common_kanji = 0;           // rows 16 to 47, level 1, and Windows' rows 89 to 92
     qsizetype everyday_kanji = 0;         // kanji taught in school
@@ -275,7 +276,7 @@ euc_reading read_euc(const byte* p, const byte* end) {
                 ++r.supplementary;
             } else {
                 const bool level_1 = row >= 16 && row <= 47;
-                r.kana_and_marks += row == 1 || row == 3 || row == 4 || row == 5 || row == 8;
+                r.kana_and_marks += row == 1 || row == 3 || row == 4 || row == 5;
                 r.common_kanji += level_1 || (row >= 89 && row <= 92);
                 r.everyday_kanji += is_everyday_kanji(row, cell);
                 r.counted += after_digit && level_1;
