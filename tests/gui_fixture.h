@@ -5,7 +5,9 @@
 #include "ui/toolkit.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 
@@ -55,6 +57,17 @@ inline void end_gui_test() {
     file_dialog_seam::end();
     prompt_seam::end();
     verify_no_window_left();
+}
+
+// Drops mime on target at its middle, as a file manager's drag ends there.
+inline bool drop_on(QWidget* target, QMimeData* mime) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 inline std::int32_t back_color(QWidget* label) {

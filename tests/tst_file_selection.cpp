@@ -118,7 +118,8 @@ void tst_file_selection::dialog_shows_title_filter_and_folder() {
     const QList<open_file_dialog> shown = file_dialog_seam::take_shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("HTMLにしたいテキストファイルを選んでね"));
-    QCOMPARE(shown[0].filter, QStringLiteral("テキストファイル(*.txt) | *.txt | すべてのファイル(*) | *"));
+    QCOMPARE(shown[0].filter,
+             QStringLiteral("テキストファイル(*.txt) | *.txt | すべてのファイル(*) | *"));
     QCOMPARE(qt_name_filter(shown[0].filter),
              QStringLiteral("テキストファイル(*.txt);;すべてのファイル(*)"));
     QCOMPARE(shown[0].initial_folder, QStringLiteral("/start/"));
@@ -144,38 +145,32 @@ void tst_file_selection::qt_filter_reads_the_description() {
     QCOMPARE(qt_name_filter(filter), qt);
 }
 
-namespace {
-// Drops mime on target at its middle, as a file manager's drag ends there.
-bool drop_on(QWidget* target, QMimeData* mime) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-}  // namespace
-
 void tst_file_selection::dropped_files_fill_the_boxes_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
-    QTest::newRow("on the window") << "frm_main" << "file:///docs/memo.txt" << true
-                                   << "/docs/memo.txt" << "/docs/memo.htm";
-    QTest::newRow("on 読み込みファイル") << "txt_text" << "file:///docs/memo.txt" << true
-                                         << "/docs/memo.txt" << "/docs/memo.htm";
-    QTest::newRow("on 書き出しファイル") << "txt_output" << "file:///docs/page.htm" << true
-                                         << "in" << "/docs/page.htm";
+    QTest::newRow("on the window") << "frm_main"
+                                   << "file:///docs/memo.txt" << true << "/docs/memo.txt"
+                                   << "/docs/memo.htm";
+    QTest::newRow("on 読み込みファイル") << "txt_text"
+                                         << "file:///docs/memo.txt" << true << "/docs/memo.txt"
+                                         << "/docs/memo.htm";
+    QTest::newRow("on 書き出しファイル") << "txt_output"
+                                         << "file:///docs/page.htm" << true << "in"
+                                         << "/docs/page.htm";
     QTest::newRow("a name with a space, escaped in the link")
-        << "txt_text" << "file:///docs/my%20memo.txt" << true << "/docs/my memo.txt"
+        << "txt_text"
+        << "file:///docs/my%20memo.txt" << true << "/docs/my memo.txt"
         << "/docs/my memo.htm";
-    QTest::newRow("a web address, refused") << "txt_text" << "https://example.org/a.txt" << false
-                                            << "in" << "out";
+    QTest::newRow("a web address, refused") << "txt_text"
+                                            << "https://example.org/a.txt" << false << "in"
+                                            << "out";
     QTest::newRow("a web address on the window, refused")
-        << "frm_main" << "https://example.org/a.txt" << false << "in" << "out";
+        << "frm_main"
+        << "https://example.org/a.txt" << false << "in"
+        << "out";
 }
 
 void tst_file_selection::dropped_files_fill_the_boxes() {

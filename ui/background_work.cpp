@@ -103,7 +103,8 @@ std::optional<file_error> run_guarded(const frm_main::background_work& work,
 }  // namespace
 
 std::optional<file_error> frm_main::run_in_background(const QString& input_path,
-                                                      background_work work) {
+                                                      background_work work,
+                                                      std::function<QString()> describe) {
     const QString output_path = text(text_box::output);
     // One piece of work at a time, however a second one is asked for.
     if (stop_work) {
@@ -152,14 +153,15 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
         busy_cursor = true;
     });
     auto show_progress = [&] {
+        if (describe) dialog->set_what(describe());
         if (progress->committing()) dialog->show_saving();
         const qint64 total = std::max<qint64>(progress->total(), 1);
         dialog->set_permille(int(std::min<qint64>(progress->done(), total) * 1000 / total));
     };
     connect(&refresh, &QTimer::timeout, &loop, show_progress);
     connect(&show, &QTimer::timeout, &loop, [&] {
-        dialog =
-            std::make_unique<work_dialog>(window_texts::converting.arg(input.fileName()), this);
+        dialog = std::make_unique<work_dialog>(
+            describe ? describe() : window_texts::converting.arg(input.fileName()), this);
         dialog->on_cancel = stop;
         auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), dialog.get());
         connect(quit, &QShortcut::activated, this, &QWidget::close);

@@ -14,6 +14,15 @@ std::optional<QString> dropped_file(const QMimeData* mime) {
     return QDir::toNativeSeparators(first.toLocalFile());
 }
 
+QStringList dropped_files(const QMimeData* mime) {
+    QStringList paths;
+    if (!mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) paths << QDir::toNativeSeparators(url.toLocalFile());
+    }
+    return paths;
+}
+
 void answer_link_drag(QDragMoveEvent* event) {
     if (dropped_file(event->mimeData())) {
         event->acceptProposedAction();

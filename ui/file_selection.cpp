@@ -4,6 +4,7 @@
 #include "ui/frm_main.h"
 
 #include <QDropEvent>
+#include <QTimer>
 
 namespace norvale {
 
@@ -29,6 +30,13 @@ void frm_main::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void frm_main::dropEvent(QDropEvent* event) {
+    // Several texts are converted each into the page beside it. The question comes once
+    // the drop has ended: a file manager waits for its answer until then.
+    if (const QStringList paths = dropped_files(event->mimeData()); paths.size() > 1) {
+        event->acceptProposedAction();
+        QTimer::singleShot(0, this, [this, paths] { convert_set(paths); });
+        return;
+    }
     if (const auto path = dropped_file(event->mimeData())) {
         event->acceptProposedAction();
         open_text(*path);

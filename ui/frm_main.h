@@ -84,7 +84,10 @@ public:
     // when the work does not answer (a hung read): it is then left to end on its own.
     // work must touch nothing but what it owns and progress.
     using background_work = std::function<std::optional<file_error>(work_progress& progress)>;
-    std::optional<file_error> run_in_background(const QString& input_path, background_work work);
+    // describe, when given, tells what the work does at the moment (in place of reading
+    // input_path); the dialog asks it again as it shows how far the work is.
+    std::optional<file_error> run_in_background(const QString& input_path, background_work work,
+                                                std::function<QString()> describe = {});
 
     // Opens the page at path in the user's browser; false when that failed.
     bool open_page(const QString& path);
@@ -122,6 +125,9 @@ private:
     // File selection.
     void cmd_text_click();
     void accept_file_drops();
+    // Several texts at once: each into the page beside it, after one question, with one
+    // progress dialog and one prompt at the end.
+    void convert_set(const QStringList& paths);
 
     void cmd_exec_click();
     // Convert: the steps of core's conversion, told in prompts.

@@ -25,6 +25,23 @@ inline const QString bad_color_left_title = QStringLiteral("色ダメ");
 inline const QString converting = QStringLiteral("「%1」をHTMLにしています…");
 inline const QString saving = QStringLiteral("ページを保存しています…");
 
+// Several texts dropped on the window: the question before (%1 texts, %2 pages that are
+// there already), the progress (%1 the text's file name, %2 of %3), and the end (%1 pages
+// written of %2 texts), with a line for each text that failed or had unreadable parts.
+inline const QString set_question = QStringLiteral(
+    "%1 個のテキストをそれぞれHTMLにします。\r\nそのうち %2 個は、すでにあるページを置き換えます。"
+    "\r\nよろしいですか？");
+inline const QString set_question_new =
+    QStringLiteral("%1 個のテキストをそれぞれHTMLにします。\r\nよろしいですか？");
+inline const QString set_converting = QStringLiteral("「%1」をHTMLにしています…（%2 / %3）");
+inline const QString set_written =
+    QStringLiteral("%2 個のテキストのうち、%1 個のページを書き出しました。");
+inline const QString set_stopped =
+    QStringLiteral("途中で中止しました。%2 個のテキストのうち、%1 個のページを書き出しました。");
+inline const QString set_failed = QStringLiteral("「%1」：%2");
+inline const QString set_unreadable =
+    QStringLiteral("「%1」：ページは書き出しましたが、文字コードを判別できない部分がありました。");
+
 // A page that a write in place left half written (its old bytes in a backup), and what
 // became of putting it back.
 inline const QString left_half_written = QStringLiteral(

@@ -47,6 +47,12 @@ void work_dialog::set_permille(int value) {
     bar_->setValue(value);
 }
 
+void work_dialog::set_what(const QString& what) {
+    if (saving_ || label_->text() == what) return;
+    label_->setText(what);
+    bar_->setAccessibleName(what);
+}
+
 void work_dialog::show_saving() {
     if (saving_) return;
     saving_ = true;

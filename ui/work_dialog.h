@@ -20,6 +20,8 @@ public:
     std::function<void()> on_cancel;
 
     void set_permille(int value);
+    // What is being done now, when that changes as the work goes on.
+    void set_what(const QString& what);
     // The work is past its last moment to stop: the page is being saved. Cancelling is
     // no longer offered.
     void show_saving();

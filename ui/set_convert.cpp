@@ -1,0 +1,122 @@
+// Several texts dropped on the window: each becomes the page beside it, with the window's
+// options, in one piece of background work that stops before the next text when asked.
+#include "core/convert/convert.h"
+#include "core/convert/messages.h"
+#include "core/convert/paths.h"
+#include "ui/frm_main.h"
+#include "ui/messages.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace norvale {
+
+namespace {
+
+// Shared with the worker, which may outlive the window's wait when a page's save is slow.
+struct set_state {
+    std::atomic<int> current{0};
+    std::mutex mutex;
+    std::vector<convert_outcome> outcomes;  // one per text converted or tried, in order
+};
+
+// One text of the set. A stop of the set reaches the text's own progress after the next
+// piece read; a page already being saved is finished whole.
+convert_outcome convert_one(const convert_request& request, work_progress& set_progress,
+                            const work_hooks& hooks) {
+    work_progress* text_progress = nullptr;
+    work_hooks text_hooks = hooks;
+    text_hooks.after_chunk = [&set_progress, &text_progress, chunk = hooks.after_chunk] {
+        if (chunk) chunk();
+        if (set_progress.stop_requested()) text_progress->request_stop();
+    };
+    work_progress progress(std::move(text_hooks));
+    text_progress = &progress;
+    progress.set_total(QFileInfo(request.input_path).size());
+    try {
+        return convert(request, progress);
+    } catch (const std::bad_alloc&) {
+        convert_outcome outcome;
+        outcome.reason = convert_reason::failed;
+        outcome.error =
+            file_error{file_role::input, file_reason::too_large, request.input_path, {}, {}, {}};
+        return outcome;
+    }
+}
+
+}  // namespace
+
+void frm_main::convert_set(const QStringList& paths) {
+    if (converting || stop_work) return;
+    converting = true;
+    const qsizetype existing = std::count_if(paths.begin(), paths.end(), [](const QString& p) {
+        return QFileInfo::exists(derive_output_path(p));
+    });
+    const QString question = existing > 0
+                                 ? window_texts::set_question.arg(paths.size()).arg(existing)
+                                 : window_texts::set_question_new.arg(paths.size());
+    if (prompt(question, prompt_kind::yes_no, window_texts::overwrite_title) !=
+        prompt_answer::yes) {
+        converting = false;
+        return;
+    }
+
+    const convert_request options = convert_request_from_controls();
+    auto state = std::make_shared<set_state>();
+    const int count = int(paths.size());
+    auto describe = [state, paths, count] {
+        const int i = std::min(state->current.load(), count - 1);
+        return window_texts::set_converting.arg(QFileInfo(paths[i]).fileName())
+            .arg(i + 1)
+            .arg(count);
+    };
+    const auto error = run_in_background(
+        paths.first(),
+        [state, paths, options, hooks = work_seams](work_progress& set_progress) {
+            set_progress.set_total(paths.size());
+            for (int i = 0; i < paths.size() && !set_progress.stop_requested(); ++i) {
+                state->current = i;
+                set_progress.set_done(i);
+                convert_request request = options;
+                request.input_path = paths[i];
+                request.output_path = derive_output_path(paths[i]);
+                convert_outcome outcome = convert_one(request, set_progress, hooks);
+                const std::lock_guard lock(state->mutex);
+                state->outcomes.push_back(std::move(outcome));
+            }
+            return std::optional<file_error>{};
+        },
+        describe);
+
+    std::vector<convert_outcome> outcomes;
+    {
+        const std::lock_guard lock(state->mutex);
+        outcomes = state->outcomes;
+    }
+    const auto written = std::count_if(outcomes.begin(), outcomes.end(), [](const auto& o) {
+        return o.reason == convert_reason::done;
+    });
+    const bool stopped = error && error->reason == file_reason::cancelled;
+    QStringList lines{
+        (stopped ? window_texts::set_stopped : window_texts::set_written).arg(written).arg(count)};
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const convert_outcome& outcome = outcomes[i];
+        const QString& path = paths[qsizetype(i)];
+        if (outcome.reason == convert_reason::done) {
+            if (outcome.unreadable_part) lines << window_texts::set_unreadable.arg(path);
+        } else if (outcome.reason != convert_reason::cancelled) {
+            lines << window_texts::set_failed.arg(path, outcome_text(outcome));
+        }
+    }
+    prompt(lines.join(QStringLiteral("\r\n")), prompt_kind::ok_only);
+    converting = false;
+    if (std::exchange(close_after_work, false)) close();
+}
+
+}  // namespace norvale
