@@ -64,8 +64,9 @@ struct convert_outcome {
 //
 // The colour codes in box order, then the input: it must be a text that opens.
 convert_outcome check_input(const convert_request& request);
-// Reads the text's first line, which a text that cannot be read as a whole fails at first.
-// Work for another thread: a text that is one huge line is read whole.
+// Reads the text's first line through (or, with a typed title, only the text's start), where
+// a text that cannot be read as a whole fails first. Work for another thread: a text that is
+// one huge line is read to its end, though not held.
 convert_outcome read_title_line(const convert_request& request, work_progress& progress);
 // The page must not replace its own text, nor follow another user's link in a shared folder
 // (failed); tells whether a file would be replaced.
