@@ -7,19 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 program=$1
-source "$here/tools/xsession"
-xsession_start
-
-work=$(mktemp -d /tmp/norvale-e2e-XXXXXX)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-  xsession_stop
-}
-trap cleanup EXIT
-
-source "$here/tests/e2e/person.sh"
+source "$here/tests/e2e/session.sh"
 
 backups="$work/state/norvale/backup"
 mkdir -p "$backups" "$work/config"
