@@ -140,19 +140,9 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
     auto work = [&] {
         for (size_t i; (i = next++) < jobs.size() && !stopped();) {
             text_job& job = jobs[i];
-            try {
-                job.outcome =
-                    convert(job.request, *job.progress,
-                            batch.no_clobber ? existing_output::keep : existing_output::replace);
-            } catch (const std::bad_alloc&) {
-                job.outcome.reason = convert_reason::failed;
-                job.outcome.error = file_error{file_role::input,
-                                               file_reason::too_large,
-                                               job.request.input_path,
-                                               old_file::none,
-                                               {},
-                                               {}};
-            }
+            job.outcome =
+                convert(job.request, *job.progress,
+                        batch.no_clobber ? existing_output::keep : existing_output::replace);
             if (job.outcome.reason == convert_reason::done && job.to_stdout &&
                 !copy_to_stream(job.request.output_path, streams.out)) {
                 job.outcome.reason = convert_reason::failed;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -39,15 +38,7 @@ convert_outcome convert_one(const convert_request& request, work_progress& set_p
     work_progress progress(std::move(text_hooks));
     text_progress = &progress;
     progress.set_total(QFileInfo(request.input_path).size());
-    try {
-        return convert(request, progress);
-    } catch (const std::bad_alloc&) {
-        convert_outcome outcome;
-        outcome.reason = convert_reason::failed;
-        outcome.error =
-            file_error{file_role::input, file_reason::too_large, request.input_path, {}, {}, {}};
-        return outcome;
-    }
+    return convert(request, progress);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "core/text/cp932.h"
 #include "core/text/utf8.h"
 
+#include <new>
+
 namespace norvale {
 
 namespace {
@@ -120,8 +122,10 @@ convert_outcome write_converted(const convert_request& request, work_progress& p
     return outcome;
 }
 
-convert_outcome convert(const convert_request& request, work_progress& progress,
-                        existing_output existing, const output_hooks& output_seams) {
+namespace {
+
+convert_outcome all_steps(const convert_request& request, work_progress& progress,
+                          existing_output existing, const output_hooks& output_seams) {
     convert_outcome outcome = check_input(request);
     if (outcome.reason != convert_reason::ready) return outcome;
     outcome = read_title_line(request, progress);
@@ -132,6 +136,19 @@ convert_outcome convert(const convert_request& request, work_progress& progress,
         return with_reason(convert_reason::output_kept);
     }
     return write_converted(request, progress, output_seams);
+}
+
+}  // namespace
+
+convert_outcome convert(const convert_request& request, work_progress& progress,
+                        existing_output existing, const output_hooks& output_seams) {
+    // Memory that runs out is this text's failure; a caller with other texts goes on.
+    try {
+        return all_steps(request, progress, existing, output_seams);
+    } catch (const std::bad_alloc&) {
+        return from_error(
+            {file_role::input, file_reason::too_large, request.input_path, old_file::none, {}, {}});
+    }
 }
 
 }  // namespace norvale

@@ -78,7 +78,8 @@ convert_outcome write_converted(const convert_request& request, work_progress& p
 // What to do with a file that stands at the output path.
 enum class existing_output { replace, keep };
 
-// All the steps, one after the other, with no one to ask.
+// All the steps, one after the other, with no one to ask. Memory that runs out fails the
+// text as too large.
 convert_outcome convert(const convert_request& request, work_progress& progress,
                         existing_output existing = existing_output::replace,
                         const output_hooks& output_seams = {});
