@@ -384,7 +384,16 @@ char* transcoder::copy_utf8(const unsigned char* p, const unsigned char* end, ch
                 continue;
             }
         }
-        if (!put_sequence(p, end, w, multibyte)) return w;
+        // Through copies: were p, w and multibyte themselves handed on by reference, they
+        // would live in memory, and every character would load and store them.
+        const unsigned char* q = p;
+        char* v = w;
+        bool m = false;
+        const bool ok = put_sequence(q, end, v, m);
+        p = q;
+        w = v;
+        multibyte = multibyte || m;
+        if (!ok) return w;
     }
     if (multibyte) saw_multibyte_ = true;
     if (replaced) replaced_ = true;
