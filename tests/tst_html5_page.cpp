@@ -264,6 +264,14 @@ void tst_html5_page::a_utf8_text_taken_on_trust_that_is_not_starts_again() {
     QCOMPARE(report.encoding, text_encoding::cp932);
     QVERIFY(body_of(page).endsWith(QStringLiteral("メモ<br>\r\n").toUtf8()));
     QCOMPARE(body_of(page).count("abc<br>\r\n"), 60000);
+
+    // The same length of ASCII, then two-byte UTF-8 and a character cut at the end: that
+    // character alone would not make the text UTF-8, the two-byte one before it does.
+    const QByteArray cut = QByteArray("abc\r\n").repeated(60000) + "caf\xC3\xA9\xE3\x81";
+    const QByteArray utf8_page = page_of(cut, options, &report);
+    QCOMPARE(report.encoding, text_encoding::utf8);
+    QVERIFY(report.unreadable_part);
+    QVERIFY(body_of(utf8_page).endsWith("caf\xC3\xA9\xEF\xBF\xBD<br>\r\n"));
 }
 
 void tst_html5_page::split_anywhere_gives_the_same_bytes_data() {
