@@ -14,8 +14,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,9 @@ struct text_job {
     QString shown_output;
     convert_request request;
     bool to_stdout = false;
+    // The page of an earlier text on the command line has the same path: this one is not
+    // converted, so that it does not silently replace that page.
+    std::optional<QString> page_of_earlier;
     qint64 size = 0;
     std::unique_ptr<work_progress> progress = std::make_unique<work_progress>();
     convert_outcome outcome;
@@ -56,6 +61,14 @@ QString output_for(const QString& input, const QString& output, bool several) {
         return QDir(output).filePath(QFileInfo(proposed).fileName());
     }
     return output;
+}
+
+// The page's path as the file system sees it, so that two spellings of one folder meet.
+QString page_key(const QString& page) {
+    const QFileInfo info(page);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + u'/' +
+                           info.fileName());
 }
 
 bool copy_stream(std::FILE* from, QFile& to) {
@@ -129,6 +142,15 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
         }
         job.size = QFileInfo(job.request.input_path).size();
     }
+    // Two texts of one name from different folders, with one folder for the pages: the
+    // first has the page, each later one is refused.
+    std::map<QString, QString> first_with_page;  // page -> the text that has it
+    for (text_job& job : jobs) {
+        if (job.to_stdout) continue;
+        const auto [at, added] =
+            first_with_page.try_emplace(page_key(job.request.output_path), job.shown_input);
+        if (!added) job.page_of_earlier = at->second;
+    }
 
     // Workers take the texts in order; the caller's thread tells what came of each and
     // watches for Ctrl+C.
@@ -140,6 +162,13 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
     auto work = [&] {
         for (size_t i; (i = next++) < jobs.size() && !stopped();) {
             text_job& job = jobs[i];
+            if (job.page_of_earlier) {
+                job.outcome.reason = convert_reason::failed;
+                const std::lock_guard lock(mutex);
+                to_tell.push_back(i);
+                changed.notify_all();
+                continue;
+            }
             job.outcome =
                 convert(job.request, *job.progress,
                         batch.no_clobber ? existing_output::keep : existing_output::replace);
@@ -182,6 +211,16 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
     };
     bool failed = false;
     auto tell = [&](const text_job& job) {
+        if (job.page_of_earlier) {
+            failed = true;
+            say(job.shown_input,
+                (japanese ? QStringLiteral("ページ「%1」は「%2」のページと同じになるため、"
+                                           "変換しませんでした。")
+                          : QStringLiteral("The page \"%1\" is the page of %2 already: not "
+                                           "converted."))
+                    .arg(job.shown_output, *job.page_of_earlier));
+            return;
+        }
         const convert_outcome outcome = as_named(job.outcome, job);
         switch (outcome.reason) {
             case convert_reason::done:

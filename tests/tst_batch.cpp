@@ -46,6 +46,8 @@ private slots:
     void failures_are_told_data();
     void failures_are_told();
     void pages_go_beside_or_into_a_folder();
+    void one_page_for_two_texts_is_refused_data();
+    void one_page_for_two_texts_is_refused();
     void an_existing_page_is_replaced_or_kept_data();
     void an_existing_page_is_replaced_or_kept();
     void standard_input_to_standard_output();
@@ -371,6 +373,52 @@ void tst_batch::pages_go_beside_or_into_a_folder() {
              (QStringList{".htm", "one.htm"}));
     QCOMPARE(run({"-o", "single.htm", "texts/one.txt"}).exit_code, 0);
     QCOMPARE(read_file(path("single.htm")), read_file(path("texts/one.htm")));
+}
+
+void tst_batch::one_page_for_two_texts_is_refused_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QByteArray>("page");  // what pages/x.htm holds after
+    QTest::newRow("one name from two folders into one")
+        << QStringList{"-o", "pages/", "a/x.txt", "b/x.txt"} << "C" << 1
+        << "norvale: b/x.txt: The page \"pages/x.htm\" is the page of a/x.txt already: not "
+           "converted.\n"
+        << QByteArray("first<br>");
+    QTest::newRow("the same, Japanese")
+        << QStringList{"-o", "pages", "a/x.txt", "b/x.txt"} << "ja_JP.UTF-8" << 1
+        << "norvale: b/x.txt: ページ「pages/x.htm」は「a/x.txt」のページと同じになるため、"
+           "変換しませんでした。\n"
+        << QByteArray("first<br>");
+    QTest::newRow("the folder spelt another way")
+        << QStringList{"-o", "pages", "a/x.txt", "./a/../b/x.txt"} << "C" << 1
+        << "norvale: ./a/../b/x.txt: The page \"pages/x.htm\" is the page of a/x.txt already: "
+           "not converted.\n"
+        << QByteArray("first<br>");
+    QTest::newRow("different names into one folder")
+        << QStringList{"-o", "pages", "a/x.txt", "b/y.txt"} << "C" << 0 << ""
+        << QByteArray("first<br>");
+    QTest::newRow("beside their texts")
+        << QStringList{"a/x.txt", "b/x.txt"} << "C" << 0 << "" << QByteArray("<missing>");
+}
+
+void tst_batch::one_page_for_two_texts_is_refused() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, language);
+    QFETCH(int, exit_code);
+    QFETCH(QString, err);
+    QFETCH(QByteArray, page);
+    for (const char* folder : {"a", "b", "pages"})
+        QVERIFY(QDir(dir_->path()).mkpath(folder));
+    write_file(path("a/x.txt"), "first");
+    write_file(path("b/x.txt"), "second");
+    write_file(path("b/y.txt"), "other");
+    const run_result r = run(arguments, {}, language);
+    QCOMPARE(r.exit_code, exit_code);
+    QCOMPARE(r.err, err);
+    const QByteArray written = read_file(path("pages/x.htm"));
+    QVERIFY2(page == "<missing>" ? written == page : written.contains(page), written.constData());
 }
 
 void tst_batch::an_existing_page_is_replaced_or_kept_data() {
