@@ -8,9 +8,10 @@ fail() {
 }
 
 # Waits until the active window is named $1 and, when given, is not window $2 (a dialog
-# and the prompt after it may share a title).
+# and the prompt after it may share a title); up to half a minute, as a start on a busy
+# machine can take that long.
 wait_active() {
-  for _ in $(seq 400); do
+  for _ in $(seq 1200); do
     local id name
     id=$(xdotool getactivewindow 2>/dev/null || true)
     name=$(xdotool getwindowname "$id" 2>/dev/null || true)
