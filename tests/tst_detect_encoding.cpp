@@ -51,6 +51,8 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << utf16(QStringLiteral("日本語のテキストです。"), false) << true << text_encoding::utf16le;
     QTest::newRow("utf-16be, kana and kanji, no ascii")
         << utf16(QStringLiteral("日本語のテキストです。"), true) << true << text_encoding::utf16be;
+    QTest::newRow("utf-16le, two kanji and one kana, 日本の")
+        << utf16(QStringLiteral("日本の"), false) << true << text_encoding::utf16le;
     QTest::newRow("utf-16le, hiragana alone are ascii bytes")
         << utf16(QStringLiteral("ひらがなだけ"), false) << true << text_encoding::utf16le;
     QTest::newRow("utf-16be, kanji alone")
