@@ -113,6 +113,12 @@ void tst_set_drop::dropped_texts_become_pages_data() {
         << QStringLiteral(
                "途中で中止しました。3 個のテキストのうち、1 個のページを書き出しました。")
         << QStringList{"a.htm"} << QStringList{"c.htm"};
+    QTest::newRow("cancel midway tries no later text, not even one that would fail")
+        << QStringList{"a.txt", "b.txt", "gone.txt"} << QStringList{} << true << "a.htm"
+        << three_new
+        << QStringLiteral(
+               "途中で中止しました。3 個のテキストのうち、1 個のページを書き出しました。")
+        << QStringList{"a.htm"} << QStringList{"b.htm", "gone.htm"};
     QTest::newRow("one text fails")
         << QStringList{"a.txt", "gone.txt", "c.txt"} << QStringList{} << true << QString()
         << three_new
