@@ -211,7 +211,7 @@ batch_command read_batch_command(const QStringList& arguments, const QString& se
         bool right = codes.size() == color_box_count;
         // The rule of the colour boxes: six characters that read as a colour.
         for (const QString& code : codes)
-            right = right && code.size() == 6 && code_to_color(code);
+            right = right && has_whole_length(code) && code_to_color(code);
         if (!right) {
             convert_outcome bad;
             bad.reason = convert_reason::bad_color;
