@@ -1,10 +1,10 @@
 // A stand-in for a file manager in the end-to-end tests: a small window that drags the
-// file it is given (as text/uri-list, with the link as text too) once the mouse is
+// files it is given (as text/uri-list, with the link as text too) once the mouse is
 // pressed on it, so that a real XDND drop reaches the program under test. It tells each
 // step on its standard output, a line each, for the test to wait on: "shown" once its
 // window is up, "dragging" as the drag begins, "accepted" when the window under the
 // pointer takes the drop, "dropped" when the drop is sent (or "refused").
-//   drag_source FILE
+//   drag_source FILE...
 #include <QApplication>
 #include <QDrag>
 #include <QLabel>
@@ -21,7 +21,7 @@ void say(const char* step) {
 
 class source : public QLabel {
 public:
-    explicit source(const QString& file) : QLabel(QStringLiteral("drag me")), file_(file) {
+    explicit source(const QStringList& files) : QLabel(QStringLiteral("drag me")), files_(files) {
         setWindowTitle(QStringLiteral("drag source"));
         setMinimumSize(120, 80);
     }
@@ -34,8 +34,14 @@ protected:
     }
     void mousePressEvent(QMouseEvent*) override {
         auto* mime = new QMimeData;
-        mime->setUrls({QUrl::fromLocalFile(file_)});
-        mime->setText(QUrl::fromLocalFile(file_).toString());
+        QList<QUrl> urls;
+        QStringList lines;
+        for (const QString& file : files_) {
+            urls << QUrl::fromLocalFile(file);
+            lines << urls.last().toString();
+        }
+        mime->setUrls(urls);
+        mime->setText(lines.join(u'\n'));
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
         QObject::connect(drag, &QDrag::actionChanged, drag, [](Qt::DropAction action) {
@@ -48,15 +54,15 @@ protected:
     }
 
 private:
-    QString file_;
+    QStringList files_;
     bool shown_ = false;
 };
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (app.arguments().size() != 2) return 2;
-    source window(app.arguments().at(1));
+    if (app.arguments().size() < 2) return 2;
+    source window(app.arguments().mid(1));
     window.move(600, 40);
     window.show();
     return app.exec();
