@@ -1,5 +1,7 @@
 #include "ui/accessibility.h"
 
+#include "ui/accessible_text.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -33,6 +35,7 @@ void truthful_focus(QAccessibleEvent* event) {
         if (!holder && widget) holder = widget->window()->focusWidget();
         if (widget && holder && holder != widget) return;
     }
+    if (!announce_in_order(event)) return;
     if (accessibility_seam::on_event) accessibility_seam::on_event(event);
     // Handed on to the platform's bridge as if no handler were installed.
     QAccessible::installUpdateHandler(nullptr);
@@ -46,6 +49,7 @@ void install_accessibility(QWidget* main_window) {
     main_window->setProperty("norvale_main_window", true);
     static const bool installed = [] {
         QAccessible::installFactory(window_factory);
+        install_accessible_text();
         QAccessible::installUpdateHandler(&truthful_focus);
         return true;
     }();
