@@ -17,6 +17,9 @@ work_dialog::work_dialog(const QString& what, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("progress"));
     setWindowTitle(program_title);
+    // A screen reader says the dialog's description with its name when it opens: what is
+    // being done, not only the program's name.
+    setAccessibleDescription(what);
     label_ = new QLabel(what, this);
     label_->setObjectName(QStringLiteral("progress_label"));
     bar_ = new QProgressBar(this);
@@ -59,7 +62,12 @@ void work_dialog::show_saving() {
     label_->setText(window_texts::saving);
     bar_->setAccessibleName(window_texts::saving);
     bar_->setValue(bar_->maximum());
+    setAccessibleDescription(window_texts::saving);
+    const bool had_focus = cancel_->hasFocus();
     cancel_->setEnabled(false);
+    // The focus leaves the disabled button for the dialog itself, and a screen reader says
+    // the dialog again, with its new words.
+    if (had_focus) setFocus(Qt::OtherFocusReason);
 }
 
 void work_dialog::closeEvent(QCloseEvent* event) {
