@@ -126,6 +126,7 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
             return result;
         }));
 
+    button_off_for_work();
     input_blocker blocker(this);
     bool abandoned = false;
     std::unique_ptr<work_dialog> dialog;
@@ -178,6 +179,7 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
     for (QTimer* timer : {&busy, &show, &refresh, &answer})
         timer->stop();
     stop_work = nullptr;
+    button_back_after_work();  // before the dialog goes and the window is active again
     dialog.reset();
     if (busy_cursor) QGuiApplication::restoreOverrideCursor();
 

@@ -322,11 +322,9 @@ void frm_main::cmd_exec_click() {
     // reader's action comes without any key or mouse event).
     if (converting) return;
     converting = true;
-    // Disabled, the button would hand its focus on to the next control; it keeps none
-    // meanwhile and gets it back afterwards.
+    // The button stays enabled through the questions before the work, so that it keeps the
+    // focus while a prompt is up; it is disabled only while the work itself runs.
     const bool had_focus = cmd_exec->hasFocus();
-    if (had_focus) cmd_exec->clearFocus();
-    cmd_exec->setEnabled(false);
     try {
         run_convert();
     } catch (const std::bad_alloc&) {
@@ -347,10 +345,25 @@ void frm_main::cmd_exec_click() {
                                 {}}),
                prompt_kind::ok_only);
     }
-    cmd_exec->setEnabled(true);
+    button_back_after_work();
+    // Unless a failure sent it to the box it names, the focus is on the button again.
     if (had_focus && !focusWidget()) cmd_exec->setFocus(Qt::OtherFocusReason);
     converting = false;
     if (std::exchange(close_after_work, false)) close();
+}
+
+void frm_main::button_off_for_work() {
+    button_held_focus = cmd_exec->hasFocus() || focusWidget() == cmd_exec;
+    // Disabled, the button would hand its focus on to the next control.
+    if (button_held_focus) cmd_exec->clearFocus();
+    cmd_exec->setEnabled(false);
+}
+
+void frm_main::button_back_after_work() {
+    cmd_exec->setEnabled(true);
+    // At once, while the progress dialog may still be up: a window that is active again
+    // without a focus gives it to its first control, and a screen reader says so.
+    if (std::exchange(button_held_focus, false)) cmd_exec->setFocus(Qt::OtherFocusReason);
 }
 
 void frm_main::load() {

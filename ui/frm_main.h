@@ -136,6 +136,10 @@ private:
     using convert_step = std::function<convert_outcome(work_progress& progress)>;
     // A step run by run_in_background; a stop or what the work threw is told in its outcome.
     convert_outcome run_step(const QString& input_path, convert_step step);
+    // Around the work of a conversion: the button is disabled while it runs, and has the
+    // focus again as soon as it ends if it had it before.
+    void button_off_for_work();
+    void button_back_after_work();
 
     std::array<QLabel*, 6> Label1{};
     QLabel* Label2 = nullptr;
@@ -163,6 +167,7 @@ private:
     std::shared_ptr<std::atomic<int>> workers_running_ = std::make_shared<std::atomic<int>>(0);
     bool close_after_work = false;   // the window was closed while work ran
     bool converting = false;         // a conversion runs, from its first check to its prompt
+    bool button_held_focus = false;  // 変換を開始します had the focus when the work began
     bool prompts_to_prepare = true;  // once the window is first drawn
 
     QString focus_color_code;        // what a colour box held when it got the focus
