@@ -39,7 +39,7 @@ grep -q "SPEECH OUTPUT: 'Screen reader on.'" "$orca_log" || fail "Orca did not s
 cp "$program" "$work/bin/norvale"
 # Long enough for the progress dialog to show, short enough to end in a few seconds; whole
 # lines, so that all of it can be read.
-long_text "$work/docs/big.txt" 160M
+long_text "$work/docs/big.txt" 400M
 sed -i '$d' "$work/docs/big.txt"
 # A slow disk: the page is being saved long enough for that stage to be said.
 LD_PRELOAD="$slow_fsync" "$work/bin/norvale" &

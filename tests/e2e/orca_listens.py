@@ -48,7 +48,7 @@ class orca_log:
     def wait_for(self, mark, expected, seconds=15):
         """Waits until, after mark, Orca has said each of expected in order; returns the
         mark after the last of them."""
-        end = time.monotonic() + (3 if self.record else seconds)
+        end = time.monotonic() + (6 if self.record else seconds)
         while True:
             heard = self.since(mark)
             at, position = 0, 0
