@@ -353,17 +353,20 @@ void frm_main::cmd_exec_click() {
 }
 
 void frm_main::button_off_for_work() {
-    button_held_focus = cmd_exec->hasFocus() || focusWidget() == cmd_exec;
-    // Disabled, the button would hand its focus on to the next control.
-    if (button_held_focus) cmd_exec->clearFocus();
+    button_held_focus = focusWidget() == cmd_exec;
+    // Disabled, the button would hand its focus on to the next control; without a focus,
+    // the window would give it to its first control when it is active again (after the
+    // question before the work, whose answer activates it a moment later). The window
+    // itself keeps it meanwhile.
+    if (button_held_focus) setFocus(Qt::OtherFocusReason);
     cmd_exec->setEnabled(false);
 }
 
 void frm_main::button_back_after_work() {
     cmd_exec->setEnabled(true);
-    // At once, while the progress dialog may still be up: a window that is active again
-    // without a focus gives it to its first control, and a screen reader says so.
-    if (std::exchange(button_held_focus, false)) cmd_exec->setFocus(Qt::OtherFocusReason);
+    // At once, while the progress dialog may still be up, before the window is active again.
+    if (std::exchange(button_held_focus, false) && (!focusWidget() || focusWidget() == this))
+        cmd_exec->setFocus(Qt::OtherFocusReason);
 }
 
 void frm_main::load() {
