@@ -23,7 +23,10 @@ printf 'AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n' \
 orca_log="$work/orca.log"
 orca_pid=""
 orca_stop() {
-  [ -n "$orca_pid" ] && kill "$orca_pid" 2>/dev/null || true
+  if [ -n "$orca_pid" ]; then
+    kill "$orca_pid" 2>/dev/null || true
+    wait "$orca_pid" 2>/dev/null || true
+  fi
   # Kept for a look afterwards when asked for.
   [ -n "${NORVALE_KEEP_ORCA_LOG:-}" ] && cp "$orca_log" "$NORVALE_KEEP_ORCA_LOG" || true
   local speech="$XDG_RUNTIME_DIR/speech-dispatcher/pid/speech-dispatcher.pid"

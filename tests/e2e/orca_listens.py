@@ -48,7 +48,7 @@ class orca_log:
     def wait_for(self, mark, expected, seconds=15):
         """Waits until, after mark, Orca has said each of expected in order; returns the
         mark after the last of them."""
-        end = time.monotonic() + (6 if self.record else seconds)
+        end = time.monotonic() + seconds
         while True:
             heard = self.since(mark)
             at, position = 0, 0
@@ -153,6 +153,16 @@ def main():
          ["alert norvale.", "終了したようです。書き出しファイルをご確認いただけますか？"],
          absent=["一行目を使う check box not checked."])
     step("after the prompt", ["Return"], ["変換を開始します push button."],
+         absent=["一行目を使う check box not checked."])
+
+    # Once more over the page just written: the question, and after its Yes the same end.
+    step("convert again", ["Return"],
+         ["alert どうする？", "書き出しファイルと同じ名前のファイルがあります。\n上書きしてよろしいですか？"])
+    step("replace the page", ["y"],
+         ["norvale dialog 「big.txt」をHTMLにしています…", "alert norvale.",
+          "終了したようです。書き出しファイルをご確認いただけますか？"],
+         absent=["一行目を使う check box not checked."])
+    step("after the second prompt", ["Return"], ["変換を開始します push button."],
          absent=["一行目を使う check box not checked."])
 
     # Ctrl+Right at the end of a box asks Orca's word at the end: the program answers, and
