@@ -25,6 +25,8 @@ orca_pid=""
 orca_stop() {
   if [ -n "$orca_pid" ]; then
     kill "$orca_pid" 2>/dev/null || true
+    for _ in $(seq 40); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$orca_pid" 2>/dev/null || true
     wait "$orca_pid" 2>/dev/null || true
   fi
   # Kept for a look afterwards when asked for.

@@ -110,6 +110,7 @@ def main():
         (["変換を開始します push button."], []),
         (["終了します push button."], []),
         (["<、>、& を文字として表示する check box not checked."], []),
+        (["ルビ記法を変換する（｜漢字《かんじ》） check box not checked."], []),
         (["一行目を使う check box not checked."], []),
     ]
     for expected, _ in stops:
