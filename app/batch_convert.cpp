@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -18,7 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -187,16 +188,27 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
             changed.notify_all();
         }
     };
+    // The texts' workers run on a pool of this run's own, as the window's work does, and are
+    // always waited for: what one throws comes back here once all have ended.
     const int worker_count = std::max(1, std::min(batch.jobs, int(jobs.size())));
+    QThreadPool pool;
+    pool.setMaxThreadCount(worker_count);
     std::atomic<int> working{worker_count};
-    std::vector<std::thread> workers;
+    std::vector<QFuture<void>> workers;
     for (int i = 0; i < worker_count; ++i) {
-        workers.emplace_back([&] {
+        workers.push_back(QtConcurrent::run(&pool, [&] {
+            struct ended {
+                std::mutex& mutex;
+                std::condition_variable& changed;
+                std::atomic<int>& working;
+                ~ended() {
+                    const std::lock_guard lock(mutex);
+                    --working;
+                    changed.notify_all();
+                }
+            } on_end{mutex, changed, working};
             work();
-            const std::lock_guard lock(mutex);
-            --working;
-            changed.notify_all();
-        });
+        }));
     }
 
     qint64 total_bytes = 0;
@@ -283,8 +295,8 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
             show_progress(told);
         }
     }
-    for (std::thread& worker : workers)
-        worker.join();
+    for (QFuture<void>& worker : workers)
+        worker.waitForFinished();
     clear_line();
     if (stopped()) return 130;
     return failed ? 1 : 0;
