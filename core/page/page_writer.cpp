@@ -235,11 +235,12 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
         if (current.end > bound) return reading::endless;
         const QByteArrayView chunk(chunks[which].constData(), current.length);
 
-        // The next chunk is read and this one turned into code page 932 while the page of
-        // the last is written; should the write fail, the work beside it is let go.
+        // The next chunk is read and this one turned into the page's charset while the page
+        // of the last is built and the page before it written, each on a thread of its own;
+        // should the write fail, the work beside it is let go.
         read_result next;
         std::optional<reading> ended;  // the writing's reason to end here
-        auto write_and_build = [&] {
+        auto write_out = [&] {
             output.write(written);
             written.resize(0);
             if (!output.ok()) {
@@ -249,11 +250,10 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
             if (progress) {
                 progress->set_done(current.end);
                 if (progress->hooks().after_chunk) progress->hooks().after_chunk();
-                if (progress->stop_requested()) {
-                    ended = reading::cancelled;
-                    return;
-                }
+                if (progress->stop_requested()) ended = reading::cancelled;
             }
+        };
+        auto build_page = [&] {
             if (pass_through) {
                 build(chunk);  // passed-through bytes go in while they are checked
             } else if (std::exchange(to_build, false)) {
@@ -271,13 +271,17 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
                 text.resize(0);
             still_utf8 = decode.feed_in_slices(chunk, made, workers);
         };
-        workers.run(current.length > 0 ? 3 : 1, [&](int part) {
+        // The page's end is built only once the last write has shown no failure.
+        workers.run(current.length > 0 ? 4 : 1, [&](int part) {
             if (part == 0) {
-                write_and_build();
+                write_out();
+                if (current.length == 0 && !ended) build_page();
             } else if (part == 1) {
                 next = read_into(chunks[which ^ 1]);
-            } else {
+            } else if (part == 2) {
                 turn();
+            } else {
+                build_page();
             }
         });
         if (ended) return *ended;
