@@ -48,6 +48,10 @@ private slots:
     void marks_cut_by_chunks_are_found_data();
     void marks_cut_by_chunks_are_found();
     void off_leaves_marks_as_written();
+    void utf8_read_by_bytes_as_by_characters_data();
+    void utf8_read_by_bytes_as_by_characters();
+    void lines_across_the_builders_blocks_data();
+    void lines_across_the_builders_blocks();
 };
 
 void tst_ruby_notation::marks_data() {
@@ -225,6 +229,78 @@ void tst_ruby_notation::off_leaves_marks_as_written() {
     o.html_mode = html_version::html5;
     const QByteArray text = QStringLiteral("｜漢字《かんじ》《《点》》").toUtf8();
     QCOMPARE(page_body(o, {text}), text + "<br>\r\n");
+}
+
+void tst_ruby_notation::utf8_read_by_bytes_as_by_characters_data() {
+    // UTF-8 is read by its bytes; these lines have bytes that are no character, or marks
+    // packed close, where a byte-wise reading could go wrong.
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("stray continuation byte before the kanji") << QByteArray(
+        "\x80"
+        "漢字《かんじ》");
+    QTest::newRow("cut lead byte right before the kanji") << QByteArray(
+        "\xE3"
+        "漢《か》");
+    QTest::newRow("cut lead byte right before the mark") << QByteArray(
+        "漢\xE6\xBC"
+        "《か》");
+    QTest::newRow("four-byte kanji") << QByteArray(
+        "\xF0\xA0\xAE\xB7"
+        "野《よしの》");
+    QTest::newRow("overlong four-byte form of a kanji before the mark") << QByteArray(
+        "\xF0\x8F\xA4\x8A"
+        "《か》");
+    QTest::newRow("surrogate in three bytes before the mark") << QByteArray(
+        "漢\xED\xA0\x80"
+        "《か》");
+    QTest::newRow("overlong form of the mark's bytes") << QByteArray(
+        "漢\xE0\x80\x8A"
+        "か》");
+    QTest::newRow("wide bar cut before the mark") << QByteArray(
+        "\xEF\xBD"
+        "漢《か》");
+    QTest::newRow("nothing but marks") << QByteArray("《《》》《》｜《|《》《《《");
+    QTest::newRow("three opening marks") << QByteArray("《《《点》》》");
+    QTest::newRow("two bars") << QByteArray("｜｜《か》|｜漢《か》");
+    QTest::newRow("bar before emphasis") << QByteArray("｜《《点》》");
+    QTest::newRow("close mark of emphasis cut") << QByteArray("《《点》\xE3\x80");
+    QTest::newRow("kanji run after a ruby") << QByteArray("漢《か》字《じ》");
+}
+
+void tst_ruby_notation::utf8_read_by_bytes_as_by_characters() {
+    QFETCH(QByteArray, line);
+    for (bool elements : {false, true}) {
+        QByteArray by_characters;
+        append_with_ruby_by_characters(by_characters, line,
+                                       ruby_style{page_charset::utf8, elements});
+        QCOMPARE(with_ruby(line, page_charset::utf8, elements), by_characters);
+    }
+}
+
+void tst_ruby_notation::lines_across_the_builders_blocks_data() {
+    // The builder takes a chunk in blocks of 64 KiB: a line (and a mark in it) across the
+    // edge of one is held until its end.
+    QTest::addColumn<int>("before");
+    QTest::newRow("mark across the edge") << 65536 - 4;
+    QTest::newRow("mark just past the edge") << 65536 + 3;
+    QTest::newRow("break at the edge") << 65536 - 2;
+    QTest::newRow("line over two edges") << 2 * 65536 - 1;
+}
+
+void tst_ruby_notation::lines_across_the_builders_blocks() {
+    QFETCH(int, before);
+    document_options o;
+    o.html_mode = html_version::html5;
+    o.ruby = true;
+    const QByteArray mark = QStringLiteral("漢字《かんじ》").toUtf8();
+    const QByteArray first = QByteArray(before - 2, 'a') + "\r\n";
+    const QByteArray long_line = QByteArray(3 * 65536, 'b') + mark + "c";
+    const QByteArray text = first + mark + long_line + "\n" + mark;
+    const QByteArray converted = with_ruby(mark, page_charset::utf8, true);
+    const QByteArray expected = QByteArray(before - 2, 'a') + "<br>\r\n" + converted +
+                                QByteArray(3 * 65536, 'b') + converted + "c<br>\r\n" + converted +
+                                "<br>\r\n";
+    QCOMPARE(page_body(o, {text}), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ruby_notation)

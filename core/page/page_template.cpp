@@ -164,40 +164,40 @@ void page_builder::add_text_block(QByteArrayView text) {
 
 namespace {
 
-// The first and the last line break in p to end, or end.
-const char* first_break(const char* p, const char* end) {
-    return std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+#ifdef __SSE2__
+// The line breaks among the sixteen bytes at p, one bit each.
+inline unsigned breaks_16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+}
+#endif
+
+bool is_break(char c) {
+    return c == '\r' || c == '\n';
 }
 
-// The first 《 in p to end, or end: E3 80 8A in UTF-8, 81 73 in code page 932 (where a
-// character's trail 81 before an "s" looks the same; the line is then looked at in vain).
-// Sixteen places at a time: the lead bytes are among the commonest of Japanese text, so a
-// search that stops at each of them would be slow.
-const char* find_open_mark(const char* p, const char* end, page_charset charset) {
-    const bool utf8 = charset == page_charset::utf8;
-    const int length = utf8 ? 3 : 2;
-    const char first = utf8 ? '\xE3' : '\x81', second = utf8 ? '\x80' : '\x73';
+// The first line break in p to end, or end; sixteen bytes at a time, as a line is long.
+const char* first_break(const char* p, const char* end) {
 #ifdef __SSE2__
-    const __m128i a = _mm_set1_epi8(first), b = _mm_set1_epi8(second), c = _mm_set1_epi8('\x8A');
-    while (end - p >= 16 + length - 1) {
-        auto at = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
-        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(at(0), a), _mm_cmpeq_epi8(at(1), b));
-        if (utf8) hits = _mm_and_si128(hits, _mm_cmpeq_epi8(at(2), c));
-        const int bits = _mm_movemask_epi8(hits);
-        if (bits != 0) return p + std::countr_zero(unsigned(bits));
-        p += 16;
+    for (; end - p >= 16; p += 16) {
+        if (const unsigned bits = breaks_16(p)) return p + std::countr_zero(bits);
     }
 #endif
-    for (; end - p >= length; ++p) {
-        if (p[0] == first && p[1] == second && (!utf8 || p[2] == '\x8A')) return p;
-    }
-    return end;
+    return std::find_if(p, end, is_break);
 }
 
+// The last line break in p to end, or end.
 const char* last_break(const char* p, const char* end) {
-    for (const char* at = end; at > p;) {
-        --at;
-        if (*at == '\r' || *at == '\n') return at;
+    const char* at = end;
+#ifdef __SSE2__
+    for (; at - p >= 16; at -= 16) {
+        if (const unsigned bits = breaks_16(at - 16))
+            return at - 16 + (31 - std::countl_zero(bits));
+    }
+#endif
+    while (at > p) {
+        if (is_break(*--at)) return at;
     }
     return end;
 }

@@ -21,12 +21,19 @@ struct ruby_style {
 // to no effect.)
 bool may_hold_ruby(QByteArrayView text, page_charset charset);
 
+// The first 《 in p to end, or end. (In code page 932, see may_hold_ruby.)
+const char* find_open_mark(const char* p, const char* end, page_charset charset);
+
 // Appends line (without its line break) to out with its marks turned into style's form.
 // The line is taken as the page shows it: its own <, > and & are shown as text already
 // where they are to be (their references hold no mark).
 // A mark that is not whole (no 》 on the line, an empty reading, a 《 inside it, no kanji
 // before a 《 without a bar) stays as written.
 void append_with_ruby(QByteArray& out, QByteArrayView line, const ruby_style& style);
+
+// append_with_ruby reading the line a character at a time, as for code page 932, in either
+// charset: UTF-8 is read faster by its bytes, and checked against this.
+void append_with_ruby_by_characters(QByteArray& out, QByteArrayView line, const ruby_style& style);
 
 // line without its marks, as a title: BASE for ruby, TEXT for emphasis, 《 for ｜《.
 QByteArray without_ruby(QByteArrayView line, page_charset charset);
