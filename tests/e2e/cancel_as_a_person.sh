@@ -9,7 +9,7 @@ program=$1
 source "$here/tests/e2e/session.sh"
 
 mkdir -p "$work/bin" "$work/docs"
-cp "$program" "$work/bin/norvale"
+copy_program "$program" "$work/bin/norvale"
 # Long enough to convert that the progress dialog comes up.
 long_text "$work/docs/big.txt" 1G
 printf 'old page\r\n' >"$work/docs/page.htm"

@@ -10,7 +10,7 @@ source "$here/tests/e2e/accessible_session.sh"
 atspi() { /usr/bin/python3 "$here/tests/e2e/atspi.py" "$@"; }
 
 mkdir -p "$work/bin" "$work/docs"
-cp "$program" "$work/bin/norvale"
+copy_program "$program" "$work/bin/norvale"
 printf 'text\r\n' >"$work/docs/memo.txt"
 
 "$work/bin/norvale" "$work/docs/memo.txt" &

@@ -10,7 +10,7 @@ program=$1
 source "$here/tests/e2e/session.sh"
 
 mkdir -p "$work/bin" "$work/docs"
-cp "$program" "$work/bin/norvale"
+copy_program "$program" "$work/bin/norvale"
 printf 'First line\r\n\r\nA & B <i>x</i>\r\n' >"$work/docs/memo.txt"
 
 "$work/bin/norvale" &

@@ -16,7 +16,7 @@ stop_sources() {
 }
 
 mkdir -p "$work/bin" "$work/my docs"
-cp "$program" "$work/bin/norvale"
+copy_program "$program" "$work/bin/norvale"
 printf 'memo\r\n' >"$work/my docs/memo.txt"
 "$work/bin/norvale" &
 pid=$!

@@ -10,7 +10,7 @@ drag_source=$2
 source "$here/tests/e2e/session.sh"
 
 mkdir -p "$work/bin" "$work/docs"
-cp "$program" "$work/bin/norvale"
+copy_program "$program" "$work/bin/norvale"
 printf 'one\r\n' >"$work/docs/ch1.txt"
 printf 'two\r\n' >"$work/docs/ch2.txt"
 printf 'three\r\n' >"$work/docs/ch3.txt"

@@ -41,7 +41,7 @@ orca_pid=$!
 for _ in $(seq 300); do grep -q "SPEECH OUTPUT: 'Screen reader on.'" "$orca_log" 2>/dev/null && break; sleep 0.1; done
 grep -q "SPEECH OUTPUT: 'Screen reader on.'" "$orca_log" || fail "Orca did not start: $(tail -3 "$work/orca.out")"
 
-cp "$program" "$work/bin/norvale"
+copy_program "$program" "$work/bin/norvale"
 # Long enough for the progress dialog to show, short enough to end in a few seconds; whole
 # lines, so that all of it can be read.
 long_text "$work/docs/big.txt" 400M

@@ -8,7 +8,7 @@ program=$1
 source "$here/tests/e2e/accessible_session.sh"
 
 mkdir -p "$work/bin"
-cp "$program" "$work/bin/norvale"
+copy_program "$program" "$work/bin/norvale"
 "$work/bin/norvale" &
 pid=$!
 timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' >/dev/null ||

@@ -11,7 +11,7 @@ source "$here/tests/e2e/accessible_session.sh"
 atspi() { /usr/bin/python3 "$here/tests/e2e/atspi.py" "$@"; }
 
 mkdir -p "$work/bin" "$work/docs"
-cp "$program" "$work/bin/norvale"
+copy_program "$program" "$work/bin/norvale"
 long_text "$work/docs/big.txt" 2G
 printf 'old page\r\n' >"$work/docs/page.htm"
 

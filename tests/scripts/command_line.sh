@@ -3,7 +3,9 @@
 # wrong option prints the usage to standard error and exits 2, and a start without a
 # display, or with one that cannot be used (no server, no compositor, no plugin for it),
 # says so in one line and exits 1 (no abort of Qt's); under a headless Wayland compositor
-# the window comes up; no library is taken from the current folder.
+# the window comes up; no library is taken from the current folder; a conversion loads
+# nothing of Qt's GUI, and the window's library is taken from its place next to the
+# executable only.
 #   command_line.sh PATH_TO_NORVALE
 set -euo pipefail
 program=$1
@@ -90,4 +92,44 @@ planted=$(mktemp -d)
 (cd "$planted" && bare "$program" --version >/dev/null 2>&1) ||
   fail "started in a folder with a libQt6Core.so.6, it loaded that one"
 rm -rf "$planted"
-echo "command_line: help, version, a wrong option, no display and displays that cannot be used behave; a Wayland start opens the window; no library comes from the current folder"
+
+# A conversion, help and the version load QtCore alone: no library of Qt's GUI, no window.
+gui_loaded() {  # what of the GUI the given start loaded
+  LD_DEBUG=files LD_DEBUG_OUTPUT="$runtime/loaded" bare "$@" >/dev/null 2>&1 || true
+  grep -ho 'file=[^ ]*\(Qt6Gui\|Qt6Widgets\|Qt6XcbQpa\|norvale-window\)[^ ]*' "$runtime"/loaded.* | sort -u
+  rm -f "$runtime"/loaded.*
+}
+printf 'tiny\n' >"$runtime/tiny.txt"
+for start in "--convert -q $runtime/tiny.txt" --help --version; do
+  # shellcheck disable=SC2086  # the start's words
+  loaded=$(gui_loaded "$program" $start)
+  [ -z "$loaded" ] || fail "norvale $start loaded: $loaded"
+done
+[ -s "$runtime/tiny.htm" ] || fail "the tiny text has no page"
+
+# A copy of the executable without the window's library says so in one line, and takes no
+# library of that name from the library path or the current folder; a broken one is told.
+alone=$(mktemp -d)
+mkdir -p "$alone/bin" "$alone/path"
+cp "$program" "$alone/bin/norvale"
+source "$(dirname "$0")/../../tools/xsession"
+window_at=$(realpath -m "$alone/bin/$(realpath --relative-to="$(dirname "$program")" \
+  "$(window_library "$program")")")
+: >"$alone/path/norvale-window.so"
+without_window() {  # the line expected
+  local err code
+  set +e
+  err=$(cd "$alone/path" && env -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= DISPLAY=:99 \
+    LD_LIBRARY_PATH="$alone/path" "$alone/bin/norvale" 2>&1)
+  code=$?
+  set -e
+  [ "$code" -eq 1 ] || fail "without the window's library it exits $code: $err"
+  [ "$(wc -l <<<"$err")" -eq 1 ] || fail "without the window's library it printed: $err"
+  [[ $err == $1 ]] || fail "without the window's library it printed: $err"
+}
+without_window "norvale: the window's library cannot be loaded ($window_at: no such file)"
+mkdir -p "$(dirname "$window_at")"
+printf 'not a library' >"$window_at"
+without_window "norvale: the window's library cannot be loaded (Cannot load library $window_at: "*
+rm -rf "$alone"
+echo "command_line: help, version, a wrong option, no display and displays that cannot be used behave; a Wayland start opens the window; no library comes from the current folder; a conversion loads nothing of the GUI; the window library comes from its own place"
