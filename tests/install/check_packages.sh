@@ -4,12 +4,14 @@
 # and pedantic tags finds nothing in the .deb, the system build installed into a temporary
 # prefix has every file and keeps its settings in the user's configuration folder, and the
 # installed package leaves the opener of texts as it was, under XFCE and GNOME, while a
-# file manager's "open with" still starts norvale with the text.
-#   check_packages.sh SYSTEM_BUILD_DIR DEB
+# file manager's "open with" still starts norvale with the text; the portable archive,
+# unpacked anywhere, converts from the command line and opens its window.
+#   check_packages.sh SYSTEM_BUILD_DIR DEB [PORTABLE_ARCHIVE]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
 deb=$2
+archive=${3:-}
 id=org.norvale.norvale
 
 fail() {
@@ -46,7 +48,7 @@ cleanup() {
 trap cleanup EXIT
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/norvale share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+for f in bin/norvale "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/norvale/norvale-window.so" share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/48x48/apps/$id.png \
   share/icons/hicolor/256x256/apps/$id.png share/doc/norvale/README.md \
   share/man/man1/norvale.1.gz share/man/ja/man1/norvale.1.gz share/doc/norvale/README.ja.md; do
@@ -83,6 +85,24 @@ quit_with_yes xdotool key ctrl+q
 [ -f "$work/config/norvale/norvale.ini" ] || fail "no settings file in the configuration folder"
 [ -e "$prefix/bin/norvale.ini" ] && fail "a settings file was written beside the program"
 echo "packages: installed program keeps its settings in the configuration folder"
+
+if [ -n "$archive" ]; then
+  mkdir -p "$work/unpacked"
+  tar -xzf "$archive" -C "$work/unpacked"
+  portable=$(find "$work/unpacked" -name norvale -type f -perm -u+x -print -quit)
+  [ -n "$portable" ] || fail "no program in the portable archive"
+  printf 'memo\n' >"$work/portable-memo.txt"
+  "$portable" --convert -q "$work/portable-memo.txt" || fail "the portable program does not convert"
+  grep -q '<html' "$work/portable-memo.htm" || fail "the portable program wrote no page"
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config-portable" "$portable" &
+  pid=$!
+  timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' >/dev/null ||
+    fail "the portable program opens no window"
+  wait_active 'TEXT→HTMLの変換をしてみます'
+  quit_with_yes xdotool key ctrl+q
+  [ -f "$(dirname "$portable")/norvale.ini" ] || fail "the portable program keeps no settings beside it"
+  echo "packages: the portable archive converts, opens its window and keeps its settings beside the program"
+fi
 
 # The package installed as a person installs it, beside a text editor (mousepad, whose entry's
 # name sorts after norvale's). Run as root it is installed on this system and removed after,
