@@ -82,6 +82,9 @@ void tst_set_drop::dropped_texts_become_pages_data() {
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QString>(
         "cancel_once");  // reading is held and cancelled once this page is there
+    // Cancel comes instead while the next page is being saved, and that save lasts well
+    // beyond the window's wait for a stop to be answered.
+    QTest::addColumn<bool>("in_save");
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("end");  // %dir%: the folder of the texts
     QTest::addColumn<QStringList>("written");
@@ -94,40 +97,48 @@ void tst_set_drop::dropped_texts_become_pages_data() {
         "個は、すでにあるページを置き換えます。"
         "\r\nよろしいですか？");
     QTest::newRow("all new pages")
-        << QStringList{"a.txt", "b.txt", "c.txt"} << QStringList{} << true << QString() << three_new
-        << QStringLiteral("3 個のテキストのうち、3 個のページを書き出しました。")
+        << QStringList{"a.txt", "b.txt", "c.txt"} << QStringList{} << true << QString() << false
+        << three_new << QStringLiteral("3 個のテキストのうち、3 個のページを書き出しました。")
         << QStringList{"a.htm", "b.htm", "c.htm"} << QStringList{};
     QTest::newRow("some pages there already")
         << QStringList{"a.txt", "b.txt", "c.txt"} << QStringList{"b.htm"} << true << QString()
-        << three_one_old << QStringLiteral("3 個のテキストのうち、3 個のページを書き出しました。")
+        << false << three_one_old
+        << QStringLiteral("3 個のテキストのうち、3 個のページを書き出しました。")
         << QStringList{"a.htm", "b.htm", "c.htm"} << QStringList{};
     QTest::newRow("no converts nothing")
         << QStringList{"a.txt", "b.txt"} << QStringList{"a.htm", "b.htm"} << false << QString()
+        << false
         << QStringLiteral(
                "2 個のテキストをそれぞれHTMLにします。\r\nそのうち 2 個は、すでにあるページを"
                "置き換えます。\r\nよろしいですか？")
         << QString() << QStringList{} << QStringList{};
     QTest::newRow("cancel midway keeps the page being written and starts no other")
         << QStringList{"a.txt", "b.txt", "c.txt"} << QStringList{"b.htm"} << true << "a.htm"
-        << three_one_old
+        << false << three_one_old
         << QStringLiteral(
                "途中で中止しました。3 個のテキストのうち、1 個のページを書き出しました。")
         << QStringList{"a.htm"} << QStringList{"c.htm"};
     QTest::newRow("cancel midway tries no later text, not even one that would fail")
-        << QStringList{"a.txt", "b.txt", "gone.txt"} << QStringList{} << true << "a.htm"
+        << QStringList{"a.txt", "b.txt", "gone.txt"} << QStringList{} << true << "a.htm" << false
         << three_new
         << QStringLiteral(
                "途中で中止しました。3 個のテキストのうち、1 個のページを書き出しました。")
         << QStringList{"a.htm"} << QStringList{"b.htm", "gone.htm"};
+    QTest::newRow("cancel while a slow save runs counts that page")
+        << QStringList{"a.txt", "b.txt", "c.txt"} << QStringList{"b.htm"} << true << "a.htm" << true
+        << three_one_old
+        << QStringLiteral(
+               "途中で中止しました。3 個のテキストのうち、2 個のページを書き出しました。")
+        << QStringList{"a.htm", "b.htm"} << QStringList{"c.htm"};
     QTest::newRow("one text fails")
-        << QStringList{"a.txt", "gone.txt", "c.txt"} << QStringList{} << true << QString()
+        << QStringList{"a.txt", "gone.txt", "c.txt"} << QStringList{} << true << QString() << false
         << three_new
         << QStringLiteral(
                "3 個のテキストのうち、2 個のページを書き出しました。\r\n「%dir%/gone.txt」："
                "指定されたテキストファイルが見つからないようです。ご確認いただけますか？")
         << QStringList{"a.htm", "c.htm"} << QStringList{"gone.htm"};
     QTest::newRow("one text with unreadable parts")
-        << QStringList{"bad.txt", "b.txt"} << QStringList{} << true << QString()
+        << QStringList{"bad.txt", "b.txt"} << QStringList{} << true << QString() << false
         << QStringLiteral("2 個のテキストをそれぞれHTMLにします。\r\nよろしいですか？")
         << QStringLiteral(
                "2 個のテキストのうち、2 個のページを書き出しました。\r\n「%dir%/bad.txt」："
@@ -140,6 +151,7 @@ void tst_set_drop::dropped_texts_become_pages() {
     QFETCH(QStringList, old_pages);
     QFETCH(bool, yes);
     QFETCH(QString, cancel_once);
+    QFETCH(bool, in_save);
     QFETCH(QString, question);
     QFETCH(QString, end);
     QFETCH(QStringList, written);
@@ -155,11 +167,21 @@ void tst_set_drop::dropped_texts_become_pages() {
     QString label;
     if (!cancel_once.isEmpty()) {
         const QString held_after = path(cancel_once);
-        w()->work_seams.after_chunk = [this, held_after] {
-            if (!QFile::exists(held_after)) return;
+        // Whether it held the work until Cancel.
+        auto hold = [this, held_after] {
+            if (released_ || !QFile::exists(held_after)) return false;
             while (!released_)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
         };
+        if (in_save) {
+            w()->work_seams.before_commit = [hold] {
+                // A slow disk's flush, lasting long after the window's wait for an answer.
+                if (hold()) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            };
+        } else {
+            w()->work_seams.after_chunk = [hold] { hold(); };
+        }
         connect(&watch_, &QTimer::timeout, this, [this, &label] {
             if (work_dialog* d = progress_dialog()) {
                 watch_.stop();

@@ -104,7 +104,8 @@ std::optional<file_error> run_guarded(const frm_main::background_work& work,
 
 std::optional<file_error> frm_main::run_in_background(const QString& input_path,
                                                       background_work work,
-                                                      std::function<QString()> describe) {
+                                                      std::function<QString()> describe,
+                                                      std::function<bool()> stop_part) {
     const QString output_path = text(text_box::output);
     // One piece of work at a time, however a second one is asked for.
     if (stop_work) {
@@ -141,7 +142,7 @@ std::optional<file_error> frm_main::run_in_background(const QString& input_path,
         if (stopped) return;
         // Past the last moment to stop, the work's own result stands: wait for it.
         stopped = progress->request_stop();
-        if (stopped) answer.start(answer_within_ms);
+        if (stopped && (!stop_part || stop_part())) answer.start(answer_within_ms);
     };
     stop_work = stop;
     connect(&answer, &QTimer::timeout, &loop, [&] {

@@ -85,9 +85,13 @@ public:
     // work must touch nothing but what it owns and progress.
     using background_work = std::function<std::optional<file_error>(work_progress& progress)>;
     // describe, when given, tells what the work does at the moment (in place of reading
-    // input_path); the dialog asks it again as it shows how far the work is.
+    // input_path); the dialog asks it again as it shows how far the work is. For work in
+    // parts (a set of texts), stop_part is asked once the work itself has agreed to stop:
+    // false when the part in hand is already making its result final, and the work is then
+    // waited for however long that takes.
     std::optional<file_error> run_in_background(const QString& input_path, background_work work,
-                                                std::function<QString()> describe = {});
+                                                std::function<QString()> describe = {},
+                                                std::function<bool()> stop_part = {});
 
     // Opens the page at path in the user's browser; false when that failed.
     bool open_page(const QString& path);

@@ -18,27 +18,38 @@ namespace norvale {
 
 namespace {
 
-// Shared with the worker, which may outlive the window's wait when a page's save is slow.
+// Shared with the worker, which may outlive the window's wait when a read hangs.
 struct set_state {
     std::atomic<int> current{0};
     std::mutex mutex;
     std::vector<convert_outcome> outcomes;  // one per text converted or tried, in order
+    work_progress* text = nullptr;          // the text being converted, if any
 };
 
-// One text of the set. A stop of the set reaches the text's own progress after the next
-// piece read; a page already being saved is finished whole.
-convert_outcome convert_one(const convert_request& request, work_progress& set_progress,
-                            const work_hooks& hooks) {
-    work_progress* text_progress = nullptr;
-    work_hooks text_hooks = hooks;
-    text_hooks.after_chunk = [&set_progress, &text_progress, chunk = hooks.after_chunk] {
-        if (chunk) chunk();
-        if (set_progress.stop_requested()) text_progress->request_stop();
-    };
-    work_progress progress(std::move(text_hooks));
-    text_progress = &progress;
+// The window's stop of the set, once no further text is to begin: the text being converted
+// stops too, unless its page is being saved already. false then: the set's end, with that
+// page, is to be waited for, however long the save takes.
+bool stop_text(set_state& state) {
+    const std::lock_guard lock(state.mutex);
+    return !state.text || state.text->request_stop();
+}
+
+// One text of the set. A stop of the set that comes while it is read stops it; a page
+// already being saved is finished whole.
+void convert_one(const convert_request& request, work_progress& set_progress, set_state& state,
+                 const work_hooks& hooks) {
+    work_progress progress(hooks);
     progress.set_total(QFileInfo(request.input_path).size());
-    return convert(request, progress);
+    {
+        // A stop between the set's last look and here is this text's.
+        const std::lock_guard lock(state.mutex);
+        state.text = &progress;
+        if (set_progress.stop_requested()) progress.request_stop();
+    }
+    convert_outcome outcome = convert(request, progress);
+    const std::lock_guard lock(state.mutex);
+    state.text = nullptr;
+    state.outcomes.push_back(std::move(outcome));
 }
 
 }  // namespace
@@ -77,13 +88,11 @@ void frm_main::convert_set(const QStringList& paths) {
                 convert_request request = options;
                 request.input_path = paths[i];
                 request.output_path = derive_output_path(paths[i]);
-                convert_outcome outcome = convert_one(request, set_progress, hooks);
-                const std::lock_guard lock(state->mutex);
-                state->outcomes.push_back(std::move(outcome));
+                convert_one(request, set_progress, *state, hooks);
             }
             return std::optional<file_error>{};
         },
-        describe);
+        describe, [state] { return stop_text(*state); });
 
     std::vector<convert_outcome> outcomes;
     {
