@@ -112,7 +112,13 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
         std::fputs(line.toLocal8Bit().constData(), streams.err);
     };
 
-    QTemporaryDir scratch;  // standard input and output, when used
+    // Standard input and output go through files in a folder of this run's, made only when
+    // one of them is used.
+    std::optional<QTemporaryDir> scratch_folder;
+    auto scratch = [&]() -> QTemporaryDir& {
+        if (!scratch_folder) scratch_folder.emplace();
+        return *scratch_folder;
+    };
     std::vector<text_job> jobs(size_t(batch.files.size()));
     const bool several = batch.files.size() > 1;
     for (qsizetype i = 0; i < batch.files.size(); ++i) {
@@ -121,9 +127,9 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
         job.request = batch.options;
         job.shown_input = file;
         if (file == u"-") {
-            job.request.input_path = scratch.filePath(QStringLiteral("standard-input.txt"));
+            job.request.input_path = scratch().filePath(QStringLiteral("standard-input.txt"));
             QFile saved(job.request.input_path);
-            if (!scratch.isValid() || !saved.open(QIODevice::WriteOnly) ||
+            if (!scratch().isValid() || !saved.open(QIODevice::WriteOnly) ||
                 !copy_stream(streams.in, saved)) {
                 say(file, japanese ? QStringLiteral("標準入力を読み込めませんでした。")
                                    : QStringLiteral("standard input could not be read"));
@@ -135,7 +141,7 @@ int run_batch(const batch_options& batch, const batch_streams& streams, bool jap
         job.to_stdout = batch.output == u"-" || (file == u"-" && batch.output.isEmpty());
         if (job.to_stdout) {
             job.shown_output = QStringLiteral("-");
-            job.request.output_path = scratch.filePath(QStringLiteral("standard-output.htm"));
+            job.request.output_path = scratch().filePath(QStringLiteral("standard-output.htm"));
         } else {
             job.request.output_path = output_for(
                 file == u"-" ? QStringLiteral("standard-input.txt") : file, batch.output, several);
