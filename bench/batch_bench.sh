@@ -59,15 +59,13 @@ row "norvale --convert" "$t_norvale" "$t_cp"
 row "pandoc" "$t_pandoc" "$t_cp"
 row "txt2html" "$t_txt2html" "$t_cp"
 
-# A tiny text: 51 runs each, taking turns; the medians.
-a=() b=()
-for i in $(seq 51); do
-  a+=("$(seconds "$norvale" --convert --no-settings -q -o out/tiny.htm tiny.txt)")
-  b+=("$(seconds "$bare")")
-done
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
-ma=$(median "${a[@]}") mb=$(median "${b[@]}")
+# A tiny text: 301 runs of each after 20 to warm up, by hyperfine (tools/setup), one
+# program after the other; the medians, with the machine's load, which moves both.
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+hyperfine -N -w 20 -r 301 --export-json "$work/tiny.json" \
+  "$norvale --convert --no-settings -q -o $work/out/tiny.htm $work/tiny.txt" "$bare" >/dev/null 2>&1
+read -r ma mb < <(python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"]; print(r[0]["median"], r[1]["median"])' "$work/tiny.json")
 ratio=$(echo "$ma / $mb" | bc -l)
-printf 'a tiny text: norvale --convert %.1f ms, bare QCoreApplication %.1f ms: %.2fx (target at most 2)\n' \
-  "$(echo "$ma * 1000" | bc -l)" "$(echo "$mb * 1000" | bc -l)" "$ratio"
+printf 'a tiny text: norvale --convert %.1f ms, bare QCoreApplication %.1f ms: %.2fx (target at most 2; load %s)\n' \
+  "$(echo "$ma * 1000" | bc -l)" "$(echo "$mb * 1000" | bc -l)" "$ratio" "$load"
 (( $(echo "$ratio <= 2" | bc) )) || { echo "target NOT met"; exit 1; }
