@@ -1,7 +1,8 @@
 // The peak memory of a whole Convert (the window's steps: the check of the text, the reading
 // of its first line, the page) for a text that is one line, with a typed title and with the
-// title taken from that line. Each runs in a process of its own, so that each peak is its
-// own. Target: at most 64 MiB, whatever the length of the line.
+// title taken from that line, for a classic page and for an HTML5 page with ruby notation
+// turned. Each runs in a process of its own, so that each peak is its own. Target: at most
+// 64 MiB, whatever the length of the line.
 //
 // bench_long_line [MiB] [folder]     (defaults: 256 MiB, the system's temporary folder)
 
@@ -66,21 +67,27 @@ int main(int argc, char** argv) {
     request.colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
     std::printf("== one line of %lld MiB\n", mib);
     bool met = true;
-    for (const bool first_line : {false, true}) {
-        request.title_from_first_line = first_line;
-        request.typed_title = first_line ? QString() : QStringLiteral("title");
-        QFile::remove(request.output_path);
-        const double peak = peak_of_conversion(request);
-        const double used = peak / (1 << 20);
-        const bool ok = peak >= 0 && used <= 64;
-        met = met && ok;
-        if (peak < 0) {
-            std::printf("%-18s conversion failed  MISSED\n",
-                        first_line ? "first-line title" : "typed title");
-        } else {
-            std::printf("%-18s peak memory %.0f MiB (target at most 64 MiB)%s\n",
-                        first_line ? "first-line title" : "typed title", used,
-                        ok ? "" : "  MISSED");
+    // The classic page, and an HTML5 page with ruby notation turned (the line is then read
+    // for marks that may span it).
+    for (const bool ruby : {false, true}) {
+        request.html_mode = ruby ? html_version::html5 : html_version::html401;
+        request.ruby = ruby;
+        for (const bool first_line : {false, true}) {
+            request.title_from_first_line = first_line;
+            request.typed_title = first_line ? QString() : QStringLiteral("title");
+            QFile::remove(request.output_path);
+            const double peak = peak_of_conversion(request);
+            const double used = peak / (1 << 20);
+            const bool ok = peak >= 0 && used <= 64;
+            met = met && ok;
+            const QByteArray what = QByteArray(first_line ? "first-line title" : "typed title") +
+                                    (ruby ? ", HTML5 ruby" : "");
+            if (peak < 0) {
+                std::printf("%-30s conversion failed  MISSED\n", what.constData());
+            } else {
+                std::printf("%-30s peak memory %.0f MiB (target at most 64 MiB)%s\n",
+                            what.constData(), used, ok ? "" : "  MISSED");
+            }
         }
     }
     std::printf("%s\n", met ? "targets met" : "targets NOT met");

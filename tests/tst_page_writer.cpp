@@ -97,6 +97,8 @@ private slots:
     void title_from_a_transcoded_first_line();
     void long_first_line_reaches_the_title_data();
     void long_first_line_reaches_the_title();
+    void long_first_line_with_ruby_reaches_the_title_data();
+    void long_first_line_with_ruby_reaches_the_title();
     void utf8_page_equals_the_code_page_932_page_data();
     void utf8_page_equals_the_code_page_932_page();
     void markup_shown_as_text_data();
@@ -970,6 +972,48 @@ void tst_page_writer::long_first_line_reaches_the_title() {
     QCOMPARE(got.size(), title.size());
     QVERIFY(got == title);
     QCOMPARE(page.count("<title>"), 1);
+}
+
+// With ruby, a long UTF-8 first line has its marks taken out as it comes, a mark across
+// the mebibyte the writer holds at once among them; a code page 932 one is held whole.
+void tst_page_writer::long_first_line_with_ruby_reaches_the_title_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<html_version>("mode");
+    QTest::addColumn<bool>("trimmed");
+    QTest::addColumn<QByteArray>("title");
+    const QString kana = QString(400000, QChar(0x3042));  // 1.2 MB in UTF-8
+    const QString wide = QString(QChar(0x3000));
+    const QString marks = "｜" + kana + "《かな》、漢字《かんじ》" + kana + "《《点》》" + kana;
+    const QString bare = kana + "、漢字" + kana + "点" + kana;
+    QTest::newRow("html5") << (marks + "\r\nsecond").toUtf8() << html_version::html5 << false
+                           << bare.toUtf8();
+    QTest::newRow("html5 trimmed") << (wide + " " + marks + wide + "\n").toUtf8()
+                                   << html_version::html5 << true << bare.toUtf8();
+    QTest::newRow("html5 blank once its marks are out")
+        << ("《《" + QString(2000000, ' ') + "》》\n").toUtf8() << html_version::html5 << false
+        << QByteArray("in.txt");
+    QTest::newRow("xhtml 1.0 from code page 932")
+        << encode_cp932_html(marks + "\r\n") << html_version::xhtml10 << false
+        << encode_cp932_html(bare);
+}
+
+void tst_page_writer::long_first_line_with_ruby_reaches_the_title() {
+    QFETCH(QByteArray, input);
+    QFETCH(html_version, mode);
+    QFETCH(bool, trimmed);
+    QFETCH(QByteArray, title);
+    write_file(path("in.txt"), input);
+    page_options options;
+    options.html_mode = mode;
+    options.ruby = true;
+    options.colors = design_colors;
+    options.title = page_title::first_line(trimmed);
+    QVERIFY(!write_page(path("in.txt"), path("out.htm"), options));
+    const QByteArray page = read_file(path("out.htm"));
+    const qsizetype start = page.indexOf("<title>") + 7;
+    const QByteArray got = page.mid(start, page.indexOf("</title>") - start);
+    QCOMPARE(got.size(), title.size());
+    QVERIFY(got == title);
 }
 
 void tst_page_writer::markup_shown_as_text_data() {

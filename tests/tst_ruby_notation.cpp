@@ -52,6 +52,8 @@ private slots:
     void utf8_read_by_bytes_as_by_characters();
     void lines_across_the_builders_blocks_data();
     void lines_across_the_builders_blocks();
+    void long_lines_go_on_before_their_end_data();
+    void long_lines_go_on_before_their_end();
 };
 
 void tst_ruby_notation::marks_data() {
@@ -301,6 +303,57 @@ void tst_ruby_notation::lines_across_the_builders_blocks() {
                                 QByteArray(3 * 65536, 'b') + converted + "c<br>\r\n" + converted +
                                 "<br>\r\n";
     QCOMPARE(page_body(o, {text}), expected);
+}
+
+void tst_ruby_notation::long_lines_go_on_before_their_end_data() {
+    // A UTF-8 line of megabytes is written as far as its marks are settled, not held
+    // whole; a mark still open when a piece ends is settled by what follows (and holds the
+    // line from its start until then).
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<bool>("goes_on");  // half the line is in the page when half has come
+    const QByteArray kana = QStringLiteral("かな").toUtf8().repeated(200000);  // 2.4 MB
+    const QByteArray ruby = QStringLiteral("漢字《かんじ》").toUtf8();
+    const QByteArray open = ruby.left(9);  // 漢字《
+    QByteArray many;
+    for (int i = 0; i < 300; ++i)
+        many += kana.left(10007) + ruby + "|b" + QStringLiteral("｜").toUtf8();
+    QTest::newRow("marks all along") << many << 65536 + 1 << true;
+    QTest::newRow("marks all along, odd pieces") << many << 1000003 << true;
+    QTest::newRow("no marks") << kana + kana << 65536 << true;
+    QTest::newRow("a bar long before its mark")
+        << QStringLiteral("｜").toUtf8() + kana + ruby + kana << 65536 << false;
+    QTest::newRow("a reading longer than a piece")
+        << open + kana + QStringLiteral("》").toUtf8() + kana << 65536 << false;
+    QTest::newRow("emphasis over megabytes")
+        << QStringLiteral("《《").toUtf8() + kana + QStringLiteral("》》").toUtf8() + kana << 4096
+        << false;
+    QTest::newRow("kanji run of megabytes")
+        << QStringLiteral("漢").toUtf8().repeated(900000) + ruby.sliced(6) << 65536 << false;
+    QTest::newRow("unclosed mark") << open + kana + kana << 65536 << false;
+}
+
+void tst_ruby_notation::long_lines_go_on_before_their_end() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, chunk);
+    QFETCH(bool, goes_on);
+    document_options o;
+    o.html_mode = html_version::html5;
+    o.ruby = true;
+    QByteArray page;
+    page_builder builder(o, page);
+    builder.begin();
+    const qsizetype head = page.size();
+    qsizetype at_half = -1;  // the page's size when half the line has come
+    for (qsizetype at = 0; at < line.size(); at += chunk) {
+        builder.add_text(
+            QByteArrayView(line).sliced(at, std::min<qsizetype>(chunk, line.size() - at)));
+        if (at_half < 0 && at + chunk >= line.size() / 2) at_half = page.size() - head;
+    }
+    builder.end();
+    QCOMPARE(at_half > line.size() / 4, goes_on);
+    const QByteArray body = page.mid(head, page.lastIndexOf("</body>") - head);
+    QCOMPARE(body, with_ruby(line, page_charset::utf8, true) + "<br>\r\n");
 }
 
 QTEST_GUILESS_MAIN(tst_ruby_notation)

@@ -209,10 +209,11 @@ void page_builder::add_text_with_ruby(QByteArrayView text) {
     const char* const end = p + text.size();
     if (!held_line_.isEmpty()) {
         const char* brk = first_break(p, end);
-        held_line_.append(p, brk - p);
+        hold(QByteArrayView(p, brk - p));
         if (brk == end) return;
         add_line_with_ruby(held_line_);
         held_line_.resize(0);
+        hold_limit_ = held_line_limit;
         p = brk;
     }
     // The whole lines go on now, those holding a mark through the ruby writer; the start of
@@ -237,8 +238,23 @@ void page_builder::add_text_with_ruby(QByteArrayView text) {
     add_text_block(QByteArrayView(copied, whole_end - copied));
     if (whole_end < end) {
         held_line_.resize(0);
-        held_line_.append(whole_end, end - whole_end);
+        hold(QByteArrayView(whole_end, end - whole_end));
     }
+}
+
+void page_builder::hold(QByteArrayView piece) {
+    held_line_.append(piece);
+    if (held_line_.size() < hold_limit_ || charset_of(options_.html_mode) != page_charset::utf8) {
+        return;
+    }
+    // A long line goes on as far as its marks are settled; what is left is held. Tried again
+    // only once that has doubled, so that a line whose marks stay open is read in linear time.
+    ruby_text_.resize(0);
+    const qsizetype done =
+        append_with_ruby_so_far(ruby_text_, held_line_, options_.html_mode == html_version::html5);
+    add_text_block(ruby_text_);
+    held_line_.remove(0, done);
+    hold_limit_ = std::max(held_line_limit, 2 * held_line_.size());
 }
 
 void page_builder::add_line_with_ruby(QByteArrayView line) {

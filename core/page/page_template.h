@@ -65,6 +65,8 @@ private:
     void add_text_with_ruby(QByteArrayView text);
     // A whole line, without its break.
     void add_line_with_ruby(QByteArrayView line);
+    // Holds more of a line that the chunk did not end.
+    void hold(QByteArrayView piece);
 
     const document_options& options_;
     QByteArray& out_;
@@ -76,6 +78,9 @@ private:
     // comes, as a mark may be cut by the chunk; and a block with its marks turned.
     QByteArray held_line_;
     QByteArray ruby_text_;
+    // A UTF-8 line held this long has its start written as far as its marks are settled.
+    static constexpr qsizetype held_line_limit = 1 << 20;
+    qsizetype hold_limit_ = held_line_limit;
 };
 
 }  // namespace norvale

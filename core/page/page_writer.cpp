@@ -432,6 +432,33 @@ private:
     QByteArray held_;       // spaces since the last character that is none
 };
 
+// A UTF-8 first line's pieces without their ruby marks, as its title holds them: each goes
+// on as far as its marks are settled, so that a long line is not held whole.
+class title_without_ruby {
+public:
+    template <class Out>
+    void feed(QByteArrayView piece, Out&& out) {
+        held_ += piece;
+        if (held_.size() < limit_) return;
+        QByteArray text;
+        held_.remove(0, without_ruby_so_far(text, held_));
+        // Tried again once that has doubled: a mark that stays open is read in linear time.
+        limit_ = std::max(title_hold_limit, 2 * held_.size());
+        if (!text.isEmpty()) out(QByteArrayView(text));
+    }
+    // The line's end.
+    template <class Out>
+    void finish(Out&& out) {
+        const QByteArray text = without_ruby(held_, page_charset::utf8);
+        held_.clear();
+        if (!text.isEmpty()) out(QByteArrayView(text));
+    }
+
+private:
+    QByteArray held_;
+    qsizetype limit_ = title_hold_limit;
+};
+
 struct first_line {
     QByteArray line;  // empty when the line is longer than the holding limit
     reading how;
@@ -441,19 +468,20 @@ struct first_line {
 
 // The first line of input from just past its mark, as the page's body would hold it, or
 // only what it is when it is longer than hold_limit bytes. An unknown encoding becomes
-// cp932 when the line is not UTF-8.
+// cp932 when the line is not UTF-8. ruby (a UTF-8 line only): the line without its ruby
+// marks, as a title.
 first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
                          work_progress* progress, page_charset charset = page_charset::cp932,
                          markup_handling markup = markup_handling::as_markup,
-                         qsizetype hold_limit = std::numeric_limits<qsizetype>::max()) {
+                         qsizetype hold_limit = std::numeric_limits<qsizetype>::max(),
+                         bool ruby = false) {
     const bool as_text = markup == markup_handling::as_text;
     for (;;) {
         if (!input.seek(mark_length)) return {{}, reading::failed};
         first_line result{{}, reading::done};
         bool found = false;
         line_splitter splitter;
-        auto on_piece = [&](QByteArrayView piece) {
-            if (found) return;
+        auto keep = [&](QByteArrayView piece) {
             result.blank.feed(piece);
             if (!result.held) return;
             if (piece.size() > hold_limit - result.line.size()) {
@@ -463,11 +491,23 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
             }
             result.line.append(piece);
         };
+        title_without_ruby marks;
+        auto on_piece = [&](QByteArrayView piece) {
+            if (found) return;
+            if (ruby) {
+                marks.feed(piece, keep);
+            } else {
+                keep(piece);
+            }
+        };
         result.how = read_for_page(input, encoding, charset, 64 * 1024, progress, as_text,
                                    [&](QByteArrayView text) {
                                        splitter.split(text, on_piece, [&] { found = true; });
                                        return !found;
                                    });
+        if (ruby && (result.how == reading::done || result.how == reading::enough)) {
+            marks.finish(keep);
+        }
         if (result.how == reading::not_utf8) {
             encoding = encoding_after_ascii(input, mark_length);
             continue;
@@ -486,7 +526,7 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
 template <class OnTitle>
 reading stream_first_line(QFile& input, int mark_length, text_encoding encoding,
                           work_progress* progress, page_charset charset, markup_handling markup,
-                          bool trimmed, OnTitle&& on_title) {
+                          bool trimmed, bool ruby, OnTitle&& on_title) {
     if (!input.seek(mark_length)) return reading::failed;
     const bool as_text = markup == markup_handling::as_text;
     const bool show_markup =
@@ -501,10 +541,13 @@ reading stream_first_line(QFile& input, int mark_length, text_encoding encoding,
         }
     };
     line_splitter splitter;
+    title_without_ruby marks;
     auto on_piece = [&](QByteArrayView piece) {
         if (found) return;
         if (show_markup) {
             put(QByteArrayView(markup_shown_as_text(piece)));
+        } else if (ruby) {
+            marks.feed(piece, put);
         } else {
             put(piece);
         }
@@ -517,6 +560,7 @@ reading stream_first_line(QFile& input, int mark_length, text_encoding encoding,
     if (how == reading::enough) how = reading::done;
     // The line was read once already in this encoding: it cannot turn out otherwise now.
     if (how == reading::not_utf8) how = reading::failed;
+    if (how == reading::done && ruby) marks.finish(put);
     if (how == reading::done && trimmed) trimmer.finish(on_title);
     return how;
 }
@@ -685,16 +729,20 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
         // the page starts again in the encoding judged from there.
         for (;;) {
-            // A first line too long to hold goes into the head in pieces (one with ruby
-            // marks is held whatever its length: the marks may span it).
+            // A first line too long to hold goes into the head in pieces. In UTF-8 its ruby
+            // marks are taken out as it comes; a code page 932 line with ruby marks is held
+            // whatever its length, as the marks may span it.
             bool title_in_pieces = false;
+            const bool marks_in_pieces = page.ruby && charset == page_charset::utf8;
             if (page.title.from_first_line) {
                 first_line first = first_line_of(
                     input, choice.mark_length, encoding, progress, charset, markup,
-                    page.ruby ? std::numeric_limits<qsizetype>::max() : title_hold_limit);
+                    page.ruby && !marks_in_pieces ? std::numeric_limits<qsizetype>::max()
+                                                  : title_hold_limit,
+                    marks_in_pieces);
                 if (first.how == reading::cancelled) return cancelled;
                 if (first.how != reading::done) return reading_error(input_path, first.how);
-                if (page.ruby) first.line = without_ruby(first.line, charset);
+                if (page.ruby && !marks_in_pieces) first.line = without_ruby(first.line, charset);
                 options.title =
                     page.title.trimmed ? trim_title_spaces(first.line, charset) : first.line;
                 title_in_pieces = !first.held && !(page.html_mode == html_version::html5 &&
@@ -714,12 +762,13 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             page_builder builder(options, sink.buffer());
             if (title_in_pieces) {
                 builder.begin_head();
-                const reading r =
-                    stream_first_line(input, choice.mark_length, encoding, progress, charset,
-                                      markup, page.title.trimmed, [&](QByteArrayView piece) {
-                                          builder.add_title(piece);
-                                          if (sink.buffer().size() >= chunk_size) sink.drain();
-                                      });
+                const reading r = stream_first_line(input, choice.mark_length, encoding, progress,
+                                                    charset, markup, page.title.trimmed,
+                                                    marks_in_pieces, [&](QByteArrayView piece) {
+                                                        builder.add_title(piece);
+                                                        if (sink.buffer().size() >= chunk_size)
+                                                            sink.drain();
+                                                    });
                 if (r == reading::cancelled) return cancelled;
                 if (r != reading::done) return reading_error(input_path, r);
                 builder.end_head();

@@ -226,7 +226,12 @@ qsizetype kanji_run_start_utf8(const unsigned char* s, qsizetype from, qsizetype
     }
 }
 
-void convert_marks_utf8(QByteArrayView line, writer& w) {
+// Writes line's marks; returns how many of its bytes were written. A line whose end has not
+// come yet (whole false) is written only as far as the bytes still to come cannot change:
+// up to a 《 that the bytes so far do not settle (from its base on), or else up to the last
+// bar, the kanji at the end or a character cut there. The line is read exactly as if whole
+// when the rest is given again, from there, with what follows.
+qsizetype convert_marks_utf8(QByteArrayView line, writer& w, bool whole = true) {
     const char* const begin = line.data();
     const char* const end = begin + line.size();
     const auto* const s = reinterpret_cast<const unsigned char*>(begin);
@@ -235,8 +240,14 @@ void convert_marks_utf8(QByteArrayView line, writer& w) {
     auto mark_at = [&](qsizetype i, unsigned char last) {
         return i + 3 <= n && s[i] == 0xE3 && s[i + 1] == 0x80 && s[i + 2] == last;
     };
+    // Whether the three bytes at i are there to be looked at, or still to come.
+    auto known = [&](qsizetype i) { return whole || i + 3 <= n; };
     qsizetype copied = 0;  // the bytes before it are written
     qsizetype from = 0;    // past the last mark or 《: where a bar or a base may start
+    auto stop_at = [&](qsizetype at) {
+        w.plain(bytes(copied, at));
+        return at;
+    };
     for (;;) {
         const qsizetype open = find_utf8_mark<false>(begin + from, end) - begin;
         if (open == n) break;
@@ -251,12 +262,21 @@ void convert_marks_utf8(QByteArrayView line, writer& w) {
             copied = from = after;
             continue;
         }
+        // Ruby: after a bar everything from it, else the kanji right before.
+        const qsizetype bar = last_bar_utf8(s, from, open);
+        const qsizetype start = bar >= 0 ? bar : kanji_run_start_utf8(s, from, open);
+        if (!known(after)) return stop_at(start);
         if (mark_at(after, open_last)) {
             // Emphasis: up to the first 》》, with no 《 on the way and something inside.
             qsizetype close = -1;
             for (qsizetype at = after + 3;;) {
                 const qsizetype m = find_utf8_mark<true>(begin + at, end) - begin;
-                if (m == n || s[m + 2] == open_last) break;
+                if (m == n) {
+                    if (!whole) return stop_at(open);
+                    break;
+                }
+                if (s[m + 2] == open_last) break;
+                if (!known(m + 3)) return stop_at(open);
                 if (mark_at(m + 3, close_last)) {
                     close = m;
                     break;
@@ -272,21 +292,33 @@ void convert_marks_utf8(QByteArrayView line, writer& w) {
             from = after;
             continue;
         }
-        // Ruby: after a bar everything from it, else the kanji right before; then a reading
-        // up to the first 》, with no 《 on the way and something inside.
-        const qsizetype bar = last_bar_utf8(s, from, open);
-        const qsizetype start = bar >= 0 ? bar : kanji_run_start_utf8(s, from, open);
+        // Then a reading up to the first 》, with no 《 on the way and something inside.
         const qsizetype base = bar >= 0 ? bar + (s[bar] == '|' ? 1 : 3) : start;
-        const qsizetype close = find_utf8_mark<true>(begin + after, end) - begin;
-        if (base < open && close < n && s[close + 2] == close_last && close > after) {
-            w.plain(bytes(copied, start));
-            w.ruby(bytes(base, open), bytes(after, close));
-            copied = from = close + 3;
-            continue;
+        if (base < open) {
+            const qsizetype close = find_utf8_mark<true>(begin + after, end) - begin;
+            if (close == n && !whole) return stop_at(start);
+            if (close < n && s[close + 2] == close_last && close > after) {
+                w.plain(bytes(copied, start));
+                w.ruby(bytes(base, open), bytes(after, close));
+                copied = from = close + 3;
+                continue;
+            }
         }
         from = after;
     }
-    w.plain(bytes(copied, n));
+    if (whole) return stop_at(n);
+    // The rest may become part of a mark: a character cut at the end, the kanji before it,
+    // everything from the last bar on.
+    qsizetype rest = n;
+    for (qsizetype i = n; i > std::max(from, n - 3);) {
+        --i;
+        if ((s[i] & 0xC0) == 0x80) continue;
+        if (sequences::sequence_length(s[i]) > n - i) rest = i;
+        break;
+    }
+    rest = kanji_run_start_utf8(s, from, rest);
+    const qsizetype last_bar = last_bar_utf8(s, from, rest);
+    return stop_at(last_bar >= 0 ? last_bar : rest);
 }
 
 // The marks of line read a character at a time, in either charset.
@@ -364,7 +396,10 @@ void convert_marks_by_characters(QByteArrayView line, page_charset charset, writ
 }
 
 void convert_marks(QByteArrayView line, page_charset charset, writer& w) {
-    if (charset == page_charset::utf8) return convert_marks_utf8(line, w);
+    if (charset == page_charset::utf8) {
+        convert_marks_utf8(line, w);
+        return;
+    }
     convert_marks_by_characters(line, charset, w);
 }
 
@@ -404,6 +439,25 @@ void append_with_ruby_by_characters(QByteArray& out, QByteArrayView line, const 
     writer w(out, style.ruby_elements ? form::html5 : form::classic, style.charset, line.size());
     convert_marks_by_characters(line, style.charset, w);
     w.finish();
+}
+
+namespace {
+
+qsizetype so_far(QByteArray& out, QByteArrayView line, form f) {
+    writer w(out, f, page_charset::utf8, line.size());
+    const qsizetype written = convert_marks_utf8(line, w, false);
+    w.finish();
+    return written;
+}
+
+}  // namespace
+
+qsizetype append_with_ruby_so_far(QByteArray& out, QByteArrayView line, bool ruby_elements) {
+    return so_far(out, line, ruby_elements ? form::html5 : form::classic);
+}
+
+qsizetype without_ruby_so_far(QByteArray& out, QByteArrayView line) {
+    return so_far(out, line, form::title);
 }
 
 QByteArray without_ruby(QByteArrayView line, page_charset charset) {
