@@ -57,6 +57,10 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << utf16(QStringLiteral("ひらがなだけ"), false) << true << text_encoding::utf16le;
     QTest::newRow("utf-16be, kanji alone")
         << utf16(QStringLiteral("日本国憲法"), true) << true << text_encoding::utf16be;
+    QTest::newRow("utf-16le, kanji whose utf-8 reading has nothing code page 932 has, 郡家")
+        << QByteArray("\xE1\x90\xB6\x5B") << true << text_encoding::utf16le;
+    QTest::newRow("utf-16le, a lone kanji nothing else reads, 柵")
+        << QByteArray("\xF5\x67") << true << text_encoding::utf16le;
     QTest::newRow("utf-16le, 一 and ideographic space give the only zeros")
         << utf16(QStringLiteral("第一章\u3000はじめに"), false) << true << text_encoding::utf16le;
     QTest::newRow("utf-16be, 一 and ideographic space give the only zeros")
@@ -118,6 +122,35 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << QByteArray("\x8E\xA9\x8E\xD0") << true << cp932;
     QTest::newRow("half-width katakana word ﾃﾞｰﾀ, rare kanji 筑粟 in euc-jp")
         << QByteArray("\xC3\xDE\xB0\xC0") << true << cp932;
+    QTest::newRow("half-width katakana of odd length are no euc-jp, ｵｲｽﾀｰ")
+        << QByteArray("\xB5\xB2\xBD\xC0\xB0") << true << cp932;
+    QTest::newRow("katakana word with marks, ｲﾝｽﾄｰﾙ, not 課縦為")
+        << QByteArray("\xB2\xDD\xBD\xC4\xB0\xD9") << true << cp932;
+    QTest::newRow("katakana word with marks, ﾍｯﾀﾞﾁｪｲﾝ, not 湧折選課")
+        << QByteArray("\xCD\xAF\xC0\xDE\xC1\xAA\xB2\xDD") << true << cp932;
+    QTest::newRow("katakana word with marks, ｼｯﾀﾝ, not 鹿摂")
+        << QByteArray("\xBC\xAF\xC0\xDD") << true << cp932;
+    QTest::newRow("euc-jp kanji of primary school, 起動, not ｵｯﾆｰ")
+        << QByteArray("\xB5\xAF\xC6\xB0") << true << euc;
+    QTest::newRow("euc-jp kanji, katakana without marks, 篠窪, not ｼﾄｷｦ")
+        << QByteArray("\xBC\xC4\xB7\xA6") << true << euc;
+    QTest::newRow("euc-jp lone kanji, 弛, not ﾃﾐ") << QByteArray("\xC3\xD0") << true << euc;
+    QTest::newRow("euc-jp kanji, one mark and one rare kanji, 庄屋, not ｾｱｲｰ")
+        << QByteArray("\xBE\xB1\xB2\xB0") << true << euc;
+    QTest::newRow("euc-jp kanji, two marks in eight, 碓 富津岬, not ｱｰ ﾉﾙﾄﾅﾌｨ")
+        << QByteArray("\xB1\xB0 \xC9\xD9\xC4\xC5\xCC\xA8") << true << euc;
+    QTest::newRow("euc-jp kanji read as ｰ twice, 牡丹杏")
+        << QByteArray("\xB2\xB4\xC3\xB0\xB0\xC9") << true << euc;
+    QTest::newRow("euc-jp kanji read as katakana ending in ｢, 硯箱")
+        << QByteArray("\xB8\xA7\xC8\xA2") << true << euc;
+    QTest::newRow("euc-jp kana read as katakana starting with ､, の掟")
+        << QByteArray("\xA4\xCE\xD9\xDD") << true << euc;
+    QTest::newRow("euc-jp kanji beside kanji of level 2 in code page 932, 上渕名")
+        << QByteArray("\xBE\xE5\xDE\xBC\xCC\xBE") << true << euc;
+    QTest::newRow("euc-jp kanji, code page 932's user-defined area, 白栲")
+        << QByteArray("\xC7\xF2\xDB\xDE") << true << euc;
+    QTest::newRow("euc-jp lone kanji, also utf-8 ƪ beyond latin-1, 鐙")
+        << QByteArray("\xC6\xAA") << true << euc;
 
     QTest::newRow("code page 932 sentence")
         << QByteArray("\x82\xA0\x82\xA2\x81\x42") << true << cp932;
@@ -143,6 +176,10 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << (japanese.toUtf8() + "\xFF" + japanese.toUtf8()) << true << utf8;
     QTest::newRow("ambiguous: è alone is the katakana ﾃｨ")
         << QByteArray("\xC3\xA8") << true << cp932;
+    QTest::newRow("utf-8 armenian letter after a code, C0 Ը")
+        << QByteArray("C0 \xD4\xB8") << true << utf8;
+    QTest::newRow("utf-8 arabic letter before its name, ذ ARABIC")
+        << QByteArray("\xD8\xB0 ARABIC") << true << utf8;
 
     QTest::newRow("ascii, whole") << QByteArray("abc") << true << cp932;
     QTest::newRow("ascii start of a longer text")
@@ -173,6 +210,26 @@ void tst_detect_encoding::readings_nothing_tells_apart_are_guesses_data() {
     QTest::newRow("euc-jp half-width katakana without a mark, ﾀﾈ, or 実 and a kanji")
         << QByteArray("\x8E\xC0\x8E\xC8") << cp932 << true;
     QTest::newRow("ascii with a line break") << QByteArray("ok\n") << cp932 << false;
+    QTest::newRow("utf-16le with nul bytes, both orders as good, 一坪田 or N, 橗 and ふ")
+        << QByteArray("\x00\x4E\x6A\x57\x30\x75", 6) << text_encoding::utf16le << true;
+    QTest::newRow("utf-16le kana and kanji with a 0A byte and DEL, 縮み上が")
+        << QByteArray("\x2E\x7E\x7F\x30\x0A\x4E\x4C\x30") << text_encoding::utf16le << true;
+    QTest::newRow("utf-16le kana and kanji with a 0A byte, 上あ, or ascii")
+        << QByteArray("\x0A\x4E\x42\x30") << cp932 << true;
+    QTest::newRow("utf-16le kanji without ascii, 郡家, or utf-8 ᐶ[")
+        << QByteArray("\xE1\x90\xB6\x5B") << text_encoding::utf16le << true;
+    QTest::newRow("utf-8 letter beside a letter, Ė after O, or utf-16le 伊雄山")
+        << QByteArray("\x0A\x4F\xC4\x96\x71\x5C") << text_encoding::utf8 << true;
+    QTest::newRow("utf-8 lone letter dž or utf-16le 蛇")
+        << QByteArray("\xC7\x86") << text_encoding::utf8 << true;
+    QTest::newRow("a lone utf-16le kanji nothing else reads, 柵")
+        << QByteArray("\xF5\x67") << text_encoding::utf16le << true;
+    QTest::newRow("euc-jp kanji, katakana without marks, 篠窪 or ｼﾄｷｦ")
+        << QByteArray("\xBC\xC4\xB7\xA6") << euc << true;
+    QTest::newRow("katakana word with marks, ｲﾝｽﾄｰﾙ or 課縦為")
+        << QByteArray("\xB2\xDD\xBD\xC4\xB0\xD9") << cp932 << true;
+    QTest::newRow("katakana word without marks, ｶﾐｿﾘ, taken for euc-jp 勤陣")
+        << QByteArray("\xB6\xD0\xBF\xD8") << euc << true;
     QTest::newRow("greek letter beside a word, GNU ή or GNU 流")
         << QByteArray("GNU \xCE\xAE") << text_encoding::utf8 << true;
     QTest::newRow("utf-8 ® alone, or euc-jp 賛") << QByteArray("\xC2\xAE") << euc << true;

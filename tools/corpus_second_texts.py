@@ -19,6 +19,8 @@ import subprocess
 import sys
 import unicodedata
 
+from corpus_nkf import add_guesses
+
 tree, out = sys.argv[1], sys.argv[2]
 random.seed(29)
 listing = []
@@ -215,14 +217,6 @@ for i, text in enumerate(pieces[:12]):
         if data is not None:
             add(kind_name(encoding) + "-ascii-start", "ascii-start-%d" % i, data, whole)
 
-# nkf's guess beside each text, many files to a run.
-guesses = {}
-paths = [row[1] for row in listing]
-for at in range(0, len(paths), 500):
-    r = subprocess.run(["nkf", "--guess"] + paths[at:at + 500], capture_output=True, text=True)
-    for line in r.stdout.splitlines():
-        name, _, guess = line.rpartition(": ")
-        guesses[name] = guess
-for row in listing:
-    row.append(guesses.get(row[1], "none"))
+# nkf's guess beside each text.
+add_guesses(listing)
 print("\n".join("\t".join(row) for row in listing))

@@ -5,9 +5,12 @@ corpus_texts.py MANUAL_FOLDER TEXT_FOLDER
 import gzip
 import os
 import re
+import shutil
 import subprocess
 import sys
 import unicodedata
+
+from corpus_nkf import add_guesses
 
 manuals, out = sys.argv[1], sys.argv[2]
 listing = []
@@ -43,7 +46,7 @@ def save(name, data):
 def add(kind, name, data, text):
     path = save(name + "." + kind, data)
     reference = save(name + ".reference", b"\xef\xbb\xbf" + text.encode("utf-8"))
-    listing.append("%s\t%s\t%s" % (kind, path, reference))
+    listing.append([kind, path, reference])
 
 
 # Half-width katakana for each full-width one (with its sound marks), as NFKC joins them.
@@ -107,4 +110,7 @@ for i, word in enumerate(sorted(words)):
     add("cp932-word", "word-%d" % i, data, half)
     add("cp932-word-line", "word-line-%d" % i, data + b"\n", half + "\n")
 
-print("\n".join(listing))
+# nkf's guess beside each text, when nkf is there.
+if shutil.which("nkf"):
+    add_guesses(listing)
+print("\n".join("\t".join(row) for row in listing))

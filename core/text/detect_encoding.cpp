@@ -85,11 +85,12 @@ utf16_reading read_utf16(const byte* p, qsizetype n, bool big) {
 // the other encodings has, and every ASCII character in UTF-16 does), the line breaks
 // decide, else the reading that gives more of a text. Without any, a reading of Japanese characters
 // alone, kana among them (code page 932 and EUC-JP read as UTF-16 give none), or kanji where
-// neither of those reads the bytes cleanly (whether they do is for the caller to say). Either way
-// the reading must be clean: no NUL character, no noncharacter, no lone surrogate. A whole text of
-// odd length is none.
+// neither of those reads the bytes cleanly (whether they do is for the caller to say), two or
+// more unless one_is_enough. Either way the reading must be clean: no NUL character, no
+// noncharacter, no lone surrogate. A whole text of odd length is none. A tie of two readings
+// with NUL bytes is little-endian's, and also_reads says another reading was as good.
 text_encoding utf16_by_reading(QByteArrayView start, bool whole_text, bool others_clean,
-                               bool* also_reads = nullptr) {
+                               bool* also_reads = nullptr, bool one_is_enough = false) {
     constexpr qsizetype window = 4096;
     if (whole_text && start.size() % 2 != 0) return text_encoding::unknown;
     const qsizetype n = std::min(start.size(), window) & ~qsizetype(1);
@@ -114,6 +115,11 @@ text_encoding utf16_by_reading(QByteArrayView start, bool whole_text, bool other
             if (also_reads && y.clean && y.score > 0 && x.score - y.score < 6) *also_reads = true;
             return encoding(side);
         }
+        // Both read as well: little-endian, as Windows writes it, told as a guess.
+        if (r[0].clean && r[1].clean && r[0].score > 0 && r[0].score == r[1].score) {
+            if (also_reads) *also_reads = true;
+            return text_encoding::utf16le;
+        }
         return text_encoding::unknown;
     }
     // No NUL byte: no ASCII character, no line break.
@@ -123,7 +129,9 @@ text_encoding utf16_by_reading(QByteArrayView start, bool whole_text, bool other
         const bool all_japanese = x.clean && x.japanese == x.units;
         const bool other_as_good = y.clean && y.japanese == y.units && y.kana >= x.kana;
         if (!all_japanese || other_as_good) continue;
-        if (x.kana > 0 || (!others_clean && x.units >= 2)) return encoding(side);
+        if (x.kana > 0 || (!others_clean && x.units >= (one_is_enough ? 1 : 2))) {
+            return encoding(side);
+        }
         if (also_reads) *also_reads = true;
     }
     return text_encoding::unknown;
@@ -152,6 +160,7 @@ bool looks_like_iso2022jp(QByteArrayView start) {
 struct utf8_reading {
     qsizetype errors = 0;
     qsizetype wide = 0;          // characters past U+07FF: kana, kanji and the rest
+    qsizetype wide_cp932 = 0;    // of those, characters code page 932 has
     qsizetype two_byte = 0;      // characters from U+0080 to U+07FF
     qsizetype foreign = 0;       // of those, C1 controls
     qsizetype words = 0;         // runs of two-byte characters that count as text
@@ -174,13 +183,15 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
         q += step;
         return q >= begin && q < end && is_ascii_alnum(*q);
     };
-    // Only runs of Latin letters with marks, Greek and Cyrillic count by touching: the
-    // rest of the range is EUC-JP's kanji after a number as often (1970 ǯ is 1970 年).
-    int run = 0, run_greek_or_cyrillic = 0, run_latin = 0;
+    // Only runs of Latin letters with marks, Greek, Cyrillic, Armenian, Hebrew and Arabic
+    // count by touching (C0 Ը, ذ ARABIC, as tables of characters have them; EUC-JP reads
+    // the last three as kanji of level 2): the rest of the range is EUC-JP's kanji after a
+    // number as often (1970 ǯ is 1970 年).
+    int run = 0, run_greek_or_cyrillic = 0, run_latin = 0, run_other = 0;
     bool run_touches = false, run_touches_letter = false;
     auto end_run = [&](const byte* after) {
         if (run == 0) return;
-        const bool letters = run_latin + run_greek_or_cyrillic == run;
+        const bool letters = run_latin + run_greek_or_cyrillic + run_other == run;
         const bool letter_after = after != nullptr && after < end && is_ascii_letter(*after);
         if (letters && (run_touches || letter_near(after, 1)) && !run_touches_letter &&
             !letter_after && run < 3) {
@@ -193,6 +204,7 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
         run = 0;
         run_greek_or_cyrillic = 0;
         run_latin = 0;
+        run_other = 0;
     };
     while (p < end) {
         if (*p < 0x80) {
@@ -210,6 +222,7 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
             end_run(nullptr);
         } else if (d.c >= 0x800) {
             ++r.wide;
+            r.wide_cp932 += cp932_has(d.c);
             end_run(nullptr);
         } else {
             ++r.two_byte;
@@ -220,6 +233,7 @@ utf8_reading read_utf8(const byte* p, const byte* end, bool whole_text) {
             }
             ++run;
             if (d.c >= 0x370 && d.c < 0x530) ++run_greek_or_cyrillic;
+            if (d.c >= 0x531 && d.c < 0x700) ++run_other;
             if (d.c >= 0xA0 && d.c < 0x180) ++run_latin;
         }
         p += d.length;
@@ -240,6 +254,7 @@ struct euc_reading {
     qsizetype kana_and_marks = 0;
     qsizetype common_kanji = 0;           // rows 16 to 47, level 1, and Windows' rows 89 to 92
     qsizetype everyday_kanji = 0;         // kanji taught in school
+    qsizetype school_kanji = 0;           // of those, kanji taught in primary school
     qsizetype counted = 0;                // level 1 kanji right after a digit: 2014年, 3個
     qsizetype half_width = 0;             // half-width katakana, 8E and one byte
     qsizetype half_width_ill_formed = 0;  // of those, in no word's shape
@@ -247,7 +262,7 @@ struct euc_reading {
     qsizetype supplementary = 0;          // JIS X 0212 kanji, 8F and two bytes
 };
 
-euc_reading read_euc(const byte* p, const byte* end) {
+euc_reading read_euc(const byte* p, const byte* end, bool whole_text) {
     euc_reading r;
     bool after_digit = false;
     byte kana_before = 0;  // the half-width katakana before, as code page 932 writes it
@@ -260,7 +275,11 @@ euc_reading read_euc(const byte* p, const byte* end) {
             continue;
         }
         const decoded d = decode_euc(p, end);
-        if (d.step == status::incomplete) break;
+        if (d.step == status::incomplete) {
+            // A whole text does not end inside a character (ｵｲｽﾀｰ is no EUC-JP).
+            r.errors += whole_text;
+            break;
+        }
         byte kana = 0;
         if (d.step == status::malformed) {
             ++r.errors;
@@ -279,6 +298,7 @@ euc_reading read_euc(const byte* p, const byte* end) {
                 r.kana_and_marks += row == 1 || row == 3 || row == 4 || row == 5;
                 r.common_kanji += level_1 || (row >= 89 && row <= 92);
                 r.everyday_kanji += is_everyday_kanji(row, cell);
+                r.school_kanji += is_school_kanji(row, cell);
                 r.counted += after_digit && level_1;
             }
         }
@@ -297,6 +317,13 @@ struct cp932_reading {
     qsizetype odd_bytes = 0;     // 80, A0, FD to FF: U+0080 and private-use characters
     qsizetype beside_kanji = 0;  // half-width katakana next to a double-byte character
     qsizetype ill_formed = 0;    // half-width katakana no word is written with
+    qsizetype user_defined = 0;  // the user-defined area, F0 to F9 and a byte: no one's text
+    // What katakana words are written with and kanji read as katakana seldom give: a sound
+    // mark, a long vowel mark, a small kana, each where it fits a word (ﾃﾞｰﾀ, ｼｯﾀﾝ), and
+    // ﾝ past a word's first letter.
+    qsizetype word_marks = 0;
+    qsizetype word_nn = 0;
+    bool cut_word = false;  // the text starts with ｰ, as a word cut before it does (ｰﾑ)
 };
 
 // Whether half-width katakana b can follow prev (0 at the start of a run) in a word: a
@@ -328,14 +355,47 @@ bool katakana_fits(byte prev, byte b) {
             return among(prev, "\xB7\xBC\xC1\xC3\xC6\xCB\xCC\xD0\xD8\xDE\xDF");
         case 0xAF:  // ｯ
             return after_kana;
-        case 0xB0:  // ｰ, also where a word was cut before it (ｰﾑ)
-            return after_kana || prev == 0;
+        case 0xB0:  // ｰ, also where a word was cut before it (ｰﾑ), but not twice
+            return (after_kana && prev != 0xB0) || prev == 0;
         default:
             return true;
     }
 }
 
+// Whether half-width katakana b after prev is one of the marks katakana words are written
+// with: ﾞ and ﾟ where they fit, ｰ and ｯ after a kana, and a small kana in the pairs
+// loanwords use (ﾌｧ, ﾃｨ, ｼｪ, ｷｬ); not ｸｫ nor ﾆｪ, which EUC-JP's 見 and 鐙 give as well.
+bool is_word_mark(byte prev, byte b) {
+    auto among = [](byte x, const char* set) { return std::strchr(set, x) != nullptr; };
+    const bool after_kana = prev >= 0xB1 && prev <= 0xDC;  // ｱ to ﾜ
+    switch (b) {
+        case 0xDE:
+        case 0xDF:
+            return katakana_fits(prev, b);
+        case 0xAF:  // ｯ
+        case 0xB0:  // ｰ
+            return after_kana || prev == 0xDE || prev == 0xDF;
+        case 0xA7:  // ｧ
+            return among(prev, "\xCC\xC2\xDE");
+        case 0xA8:  // ｨ
+            return among(prev, "\xC3\xCC\xC2\xB3\xDE");
+        case 0xA9:  // ｩ
+            return among(prev, "\xC4\xCC\xDE");
+        case 0xAA:  // ｪ
+            return among(prev, "\xBC\xC1\xCC\xC2\xB2\xB3\xDE");
+        case 0xAB:  // ｫ
+            return among(prev, "\xCC\xC2\xB3\xDE");
+        case 0xAC:
+        case 0xAD:
+        case 0xAE:  // ｬ ｭ ｮ
+            return among(prev, "\xB7\xBC\xC1\xC6\xCB\xD0\xD8\xDE\xDF");
+        default:
+            return false;
+    }
+}
+
 cp932_reading read_cp932(const byte* p, const byte* end, bool whole_text) {
+    const byte* const begin = p;
     const std::uint16_t* const chars = cp932_char_table();
     cp932_reading r;
     enum { other, half, full } before = other;
@@ -354,7 +414,18 @@ cp932_reading read_cp932(const byte* p, const byte* end, bool whole_text) {
             r.half_width += kana;
             r.odd_bytes += b == 0x80 || b == 0xA0 || b >= 0xFD;
             r.beside_kanji += kana && before == full;
-            r.ill_formed += kana && !katakana_fits(prev, b);
+            const bool fits = katakana_fits(prev, b);
+            r.ill_formed += kana && !fits;
+            // Nor starts one with punctuation (､ﾎﾙﾝ is EUC-JP's の掟).
+            r.ill_formed +=
+                prev == 0 && before == other && (b == 0xA1 || b == 0xA3 || b == 0xA4 || b == 0xA5);
+            if (kana && prev != 0) {
+                r.word_marks += is_word_mark(prev, b);
+                r.word_nn += b == 0xDD;
+            }
+            r.cut_word = r.cut_word || (b == 0xB0 && p - 1 == begin);
+            // An opening bracket ends no text (ｸｧﾈ｢ is EUC-JP's 硯箱).
+            r.ill_formed += b == 0xA2 && p == end && whole_text;
             before = kana ? half : other;
             prev = kana ? b : 0;
             continue;
@@ -366,6 +437,7 @@ cp932_reading read_cp932(const byte* p, const byte* end, bool whole_text) {
             r.errors += whole_text;
             break;
         }
+        r.user_defined += b >= 0xF0 && b <= 0xF9;
         if (chars[b << 8 | *p] == 0) {
             ++r.errors;
             if (*p < 0x80) continue;
@@ -404,12 +476,20 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
         const bool breaks =
             std::find(p, end, byte('\n')) != end || std::find(p, end, byte('\r')) != end;
         bool kanji_alone = false;  // UTF-16 kanji as well (世態 is 16 4E 4B 61)
-        if (const text_encoding e = utf16_by_reading(start, whole_text, true, &kanji_alone);
-            !has_nul && !breaks && e != text_encoding::unknown) {
-            return {e};
-        }
+        const text_encoding e = utf16_by_reading(start, whole_text, true, &kanji_alone);
+        if (!has_nul && !breaks && e != text_encoding::unknown) return {e};
         // Nothing to go by yet: UTF-8 on trust for a longer text, as the rest may show.
         encoding_choice choice{whole_text ? text_encoding::cp932 : text_encoding::unknown};
+        if (whole_text && !has_nul && e != text_encoding::unknown) {
+            // Kana and kanji in UTF-16 whose bytes hold a line break (上 is 0A 4E): a guess,
+            // and UTF-16 when the ASCII reading has a control character no text has (縮み上が
+            // is 2E 7E 7F 30 0A 4E 4C 30).
+            const bool control = std::any_of(p, end, [](byte b) {
+                return (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F;
+            });
+            choice.encoding = control ? e : text_encoding::cp932;
+            kanji_alone = true;
+        }
         choice.guessed = whole_text && kanji_alone && !has_nul;
         return choice;
     }
@@ -417,13 +497,23 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     const utf8_reading utf8 = read_utf8(p, end, whole_text);
     const bool utf8_clean = utf8.errors == 0 && (utf8.wide + utf8.two_byte > 0);
     // The common case, decided without the other readings.
-    if (utf8_clean && utf8.wide > 0) return {text_encoding::utf8};
-    const euc_reading euc = read_euc(p, end);
+    if (utf8_clean && utf8.wide > 0) {
+        // Unless no character of UTF-8's is one code page 932 has and UTF-16 reads the
+        // bytes as Japanese alone (郡家 is E1 90 B6 5B: ᐶ[ in UTF-8): UTF-16, told.
+        bool as_well = false;
+        const text_encoding e = utf8.wide_cp932 > 0 || has_nul
+                                    ? text_encoding::unknown
+                                    : utf16_by_reading(start, whole_text, false, &as_well);
+        encoding_choice choice{e == text_encoding::unknown ? text_encoding::utf8 : e};
+        choice.guessed = e != text_encoding::unknown || as_well;
+        return choice;
+    }
+    const euc_reading euc = read_euc(p, end, whole_text);
     const cp932_reading cp932 = read_cp932(p, end, whole_text);
     const bool euc_clean = euc.errors == 0 && euc.characters > 0;
     // Bytes that code page 932 has as characters only for Windows' sake are no evidence
     // of it: they stand in two-byte UTF-8 (Š is C5 A0).
-    const bool cp932_clean = cp932.errors == 0 && cp932.odd_bytes == 0;
+    const bool cp932_clean = cp932.errors == 0 && cp932.odd_bytes == 0 && cp932.user_defined == 0;
     bool utf16_also = false;  // a reading as UTF-16 of kanji alone, not taken
     if (const text_encoding e =
             utf16_by_reading(start, whole_text, euc_clean || cp932_clean, &utf16_also);
@@ -434,8 +524,10 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
     const bool utf8_text = utf8.foreign == 0 && (utf8.words > 0 || cp932.odd_bytes > 0);
     if (utf8_clean && utf8_text) {
         // A letter or two beside a word are EUC-JP's kanji as well (GNU ή is GNU 流).
+        // So are UTF-16's kanji alone (伊雄山 is 0A 4F C4 96 71 5C, OĖq\ after a line break).
         encoding_choice choice{text_encoding::utf8};
-        choice.guessed = euc_clean && utf8.words > 0 && utf8.words == utf8.spaced_words;
+        choice.guessed =
+            (euc_clean && utf8.words > 0 && utf8.words == utf8.spaced_words) || utf16_also;
         return choice;
     }
 
@@ -474,16 +566,34 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
             choice.guessed = (!japanese && utf16_also) || utf8_as_well;
             return choice;
         }
-        if (!common || !half_width_alone) {
-            encoding_choice guess{text_encoding::cp932};
+        // Two bytes that are also a UTF-8 letter of Latin-1 (ﾃｽ is ý, and EUC-JP's 棚) or
+        // a kanji of level 2 (ﾞｽ, also Thaana) stay code page 932's: nothing favours any.
+        const bool three_ways = utf8_clean && start.size() == 2 &&
+                                (!common || (byte(start[0]) <= 0xC3 && utf8.two_byte == 1));
+        // Half-width katakana beside kanji or in no word's shape are no text's, even where
+        // EUC-JP's reading has rarer kanji (上渕名 is ｾ, a kanji and ｼﾌｾ).
+        const bool cp932_odd = (cp932.beside_kanji > 0 || cp932.ill_formed > 0) && !three_ways;
+        if (cp932_odd || !half_width_alone) {
+            encoding_choice guess{cp932_odd ? text_encoding::eucjp : text_encoding::cp932};
             guess.guessed = true;
             return guess;
         }
         // Half-width katakana words or kanji alone: nothing tells ﾌｧｲﾙ from the same bytes
-        // in EUC-JP, 肯堡. Two kanji or more, all of everyday use, win (形式, not ｷﾁｼｰ; but
-        // 筑粟 is ﾃﾞｰﾀ); either way the reading is told as a guess.
-        const bool everyday_words = euc.characters >= 2 && euc.everyday_kanji == euc.characters;
-        encoding_choice guess{everyday_words ? text_encoding::eucjp : text_encoding::cp932};
+        // in EUC-JP, 肯堡. Kanji win, as a text this short more often is (形式, not ｷﾁｼｰ),
+        // unless the katakana have marks words are written with (a sound or long vowel mark,
+        // a small kana where it fits, ﾝ past the first of three or more) and the kanji are
+        // not all of those taught in primary school, and then: some kanji of level 2, or two
+        // kanji not of everyday use (ﾃﾞｰﾀ, not 筑粟), or two marks or more at more than one
+        // katakana in four (ｲﾝｽﾄｰﾙ, not 課縦為; 起動 stays, ｵｯﾆｰ has kanji of school). A
+        // text of two that starts with ｰ is a word cut before it (ｰﾑ, not 委). Either way
+        // the reading is told as a guess.
+        const qsizetype marks = cp932.word_marks + (cp932.characters > 2 ? cp932.word_nn : 0);
+        const qsizetype not_everyday = euc.characters - euc.everyday_kanji;
+        const bool katakana_word =
+            three_ways || (cp932.cut_word && cp932.characters == 2) ||
+            (marks > 0 && euc.school_kanji < euc.characters &&
+             (!common || not_everyday >= 2 || (marks >= 2 && 4 * marks > cp932.characters)));
+        encoding_choice guess{katakana_word ? text_encoding::cp932 : text_encoding::eucjp};
         guess.guessed = true;
         return guess;
     }
@@ -494,12 +604,27 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
         return choice;
     }
     if (euc_clean) return {text_encoding::eucjp};
-    if (utf8_clean) return {text_encoding::utf8};
+    if (utf8_clean) {
+        // A lone two-byte character is a lone UTF-16 kanji as well (dž is 蛇).
+        encoding_choice choice{text_encoding::utf8};
+        choice.guessed = utf16_also;
+        return choice;
+    }
+    // Nothing reads cleanly but a lone UTF-16 kanji (柵 is F5 67): that, told.
+    if (utf16_also) {
+        if (const text_encoding e = utf16_by_reading(start, whole_text, false, nullptr, true);
+            e != text_encoding::unknown) {
+            encoding_choice guess{e};
+            guess.guessed = true;
+            return guess;
+        }
+    }
     // Nothing reads cleanly: the reading with the fewest faults, code page 932 on a tie.
     if (utf8.errors < std::min(euc.errors, cp932.errors + cp932.odd_bytes) && utf8.wide > 0) {
         return {text_encoding::utf8};
     }
-    const qsizetype cp932_faults = cp932.errors + cp932.odd_bytes + cp932.ill_formed;
+    const qsizetype cp932_faults =
+        cp932.errors + cp932.odd_bytes + cp932.user_defined + cp932.ill_formed;
     if (euc.errors < cp932_faults && euc.characters > euc.errors) return {text_encoding::eucjp};
     return {text_encoding::cp932};
 }

@@ -22,12 +22,17 @@ constexpr std::uint16_t everyday_table[] = {
 #include "core/text/everyday_kanji.inc"
 };
 
+constexpr std::uint16_t school_table[] = {
+#include "core/text/school_kanji.inc"
+};
+
 constexpr int cells = 94 * 94;
 
 struct sets {
     std::array<char16_t, cells> x0208{};
     std::array<char16_t, cells> x0212{};
     std::array<bool, cells> everyday{};
+    std::array<bool, cells> school{};
 
     sets() {
         auto place = [](std::uint32_t code) {
@@ -37,6 +42,8 @@ struct sets {
             (e.code > 0xFFFF ? x0212 : x0208)[place(e.code)] = e.character;
         for (const std::uint16_t code : everyday_table)
             everyday[place(code)] = true;
+        for (const std::uint16_t code : school_table)
+            school[place(code)] = true;
         // Windows' rows, read through code page 932's code for the same row and cell.
         const std::uint16_t* const cp932 = cp932_char_table();
         for (int row = 1; row <= 94; ++row) {
@@ -72,6 +79,10 @@ char16_t jis0212_char(int row, int cell) {
 
 bool is_everyday_kanji(int row, int cell) {
     return in_range(row, cell) && table().everyday[(row - 1) * 94 + (cell - 1)];
+}
+
+bool is_school_kanji(int row, int cell) {
+    return in_range(row, cell) && table().school[(row - 1) * 94 + (cell - 1)];
 }
 
 }  // namespace norvale

@@ -13,5 +13,7 @@ char16_t jis0212_char(int row, int cell);
 
 // Whether JIS X 0208's row and cell is a kanji of everyday use (taught in school).
 bool is_everyday_kanji(int row, int cell);
+// Whether it is one of those taught in the six years of primary school.
+bool is_school_kanji(int row, int cell);
 
 }  // namespace norvale
