@@ -128,6 +128,8 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << QByteArray("\xB2\xDD\xBD\xC4\xB0\xD9") << true << cp932;
     QTest::newRow("katakana word with marks, ﾍｯﾀﾞﾁｪｲﾝ, not 湧折選課")
         << QByteArray("\xCD\xAF\xC0\xDE\xC1\xAA\xB2\xDD") << true << cp932;
+    QTest::newRow("katakana word with ｨ after ﾃ, ｰ and two rare kanji, ﾃｨｰﾄ, not 竪按")
+        << QByteArray("\xC3\xA8\xB0\xC4") << true << cp932;
     QTest::newRow("katakana word with marks, ｼｯﾀﾝ, not 鹿摂")
         << QByteArray("\xBC\xAF\xC0\xDD") << true << cp932;
     QTest::newRow("euc-jp kanji of primary school, 起動, not ｵｯﾆｰ")
@@ -143,6 +145,8 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << QByteArray("\xB2\xB4\xC3\xB0\xB0\xC9") << true << euc;
     QTest::newRow("euc-jp kanji read as katakana ending in ｢, 硯箱")
         << QByteArray("\xB8\xA7\xC8\xA2") << true << euc;
+    QTest::newRow("euc-jp kanji read as a word with marks ending in ｢, 筑唖, not ﾃﾞｰ｢")
+        << QByteArray("\xC3\xDE\xB0\xA2") << true << euc;
     QTest::newRow("euc-jp kana read as katakana starting with ､, の掟")
         << QByteArray("\xA4\xCE\xD9\xDD") << true << euc;
     QTest::newRow("euc-jp kanji beside kanji of level 2 in code page 932, 上渕名")
@@ -214,6 +218,8 @@ void tst_detect_encoding::readings_nothing_tells_apart_are_guesses_data() {
         << QByteArray("\x00\x4E\x6A\x57\x30\x75", 6) << text_encoding::utf16le << true;
     QTest::newRow("utf-16le kana and kanji with a 0A byte and DEL, 縮み上が")
         << QByteArray("\x2E\x7E\x7F\x30\x0A\x4E\x4C\x30") << text_encoding::utf16le << true;
+    QTest::newRow("utf-16le kana and kanji with a 0A byte and DEL, み上")
+        << QByteArray("\x7F\x30\x0A\x4E") << text_encoding::utf16le << true;
     QTest::newRow("utf-16le kana and kanji with a 0A byte, 上あ, or ascii")
         << QByteArray("\x0A\x4E\x42\x30") << cp932 << true;
     QTest::newRow("utf-16le kanji without ascii, 郡家, or utf-8 ᐶ[")
