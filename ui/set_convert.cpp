@@ -34,22 +34,23 @@ bool stop_text(set_state& state) {
     return !state.text || state.text->request_stop();
 }
 
-// One text of the set. A stop of the set that comes while it is read stops it; a page
-// already being saved is finished whole.
-void convert_one(const convert_request& request, work_progress& set_progress, set_state& state,
+// One text of the set, unless the set was stopped: false then, and nothing is begun. The
+// look at the stop and the text's start are one step for the window's stop_text, so a stop
+// either comes before the text and nothing of it is begun, or reaches the text.
+bool convert_one(const convert_request& request, work_progress& set_progress, set_state& state,
                  const work_hooks& hooks) {
     work_progress progress(hooks);
     progress.set_total(QFileInfo(request.input_path).size());
     {
-        // A stop between the set's last look and here is this text's.
         const std::lock_guard lock(state.mutex);
+        if (set_progress.stop_requested()) return false;
         state.text = &progress;
-        if (set_progress.stop_requested()) progress.request_stop();
     }
     convert_outcome outcome = convert(request, progress);
     const std::lock_guard lock(state.mutex);
     state.text = nullptr;
     state.outcomes.push_back(std::move(outcome));
+    return true;
 }
 
 }  // namespace
@@ -82,13 +83,13 @@ void frm_main::convert_set(const QStringList& paths) {
         paths.first(),
         [state, paths, options, hooks = work_seams](work_progress& set_progress) {
             set_progress.set_total(paths.size());
-            for (int i = 0; i < paths.size() && !set_progress.stop_requested(); ++i) {
+            for (int i = 0; i < paths.size(); ++i) {
                 state->current = i;
                 set_progress.set_done(i);
                 convert_request request = options;
                 request.input_path = paths[i];
                 request.output_path = derive_output_path(paths[i]);
-                convert_one(request, set_progress, *state, hooks);
+                if (!convert_one(request, set_progress, *state, hooks)) break;
             }
             return std::optional<file_error>{};
         },
