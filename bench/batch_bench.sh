@@ -31,8 +31,22 @@ with open(f'{work}/large.txt', 'w', encoding='utf-8') as f:
 open(f'{work}/tiny.txt', 'w', encoding='utf-8').write('こんにちは\n')
 PY
 
-seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null 2>&1 || true; echo "$EPOCHREALTIME - $start" | bc; }
-row() { printf '%-34s %8.3f s  %6.2fx cp\n' "$1" "$2" "$(echo "$2 / $3" | bc -l)"; }
+# seconds COMMAND...: the run's time, then its exit status.
+seconds() {
+  local start=$EPOCHREALTIME status=0
+  "$@" >/dev/null 2>&1 || status=$?
+  echo "$(echo "$EPOCHREALTIME - $start" | bc) $status"
+}
+# row NAME "TIME STATUS" "CP_TIME STATUS": a run that failed says so (124: out of time, 137
+# or 251: out of its memory).
+row() {
+  local t=${2% *} status=${2#* } base=${3% *}
+  printf '%-34s %8.3f s  %8.2fx cp' "$1" "$t" "$(echo "$t / $base" | bc -l)"
+  [ "$status" = 0 ] && echo || echo "  FAILED (exit status $status)"
+}
+# The large text would take pandoc and txt2html past a shared machine's memory (txt2html
+# grew past 20 GiB on 256 MiB and was killed): each gets at most this much.
+cap_gib=6
 
 cd "$work/small"
 t_cp=$(seconds cp -- *.txt ../out/)
@@ -51,21 +65,33 @@ row "txt2html (a run per text, -P $cores)" "$t_txt2html" "$t_cp"
 cd "$work"
 t_cp=$(seconds cp large.txt out/large.txt)
 t_norvale=$(seconds "$norvale" --convert --no-settings -q -o out/large.htm large.txt)
-t_pandoc=$(seconds timeout 600 pandoc -f markdown+hard_line_breaks -s --metadata title=t -o out/large.html large.txt)
-t_txt2html=$(seconds sh -c "timeout 600 txt2html large.txt > out/large2.html")
+t_pandoc=$(seconds timeout 600 pandoc +RTS -M${cap_gib}g -RTS -f markdown+hard_line_breaks -s \
+  --metadata title=t -o out/large.html large.txt)
+t_txt2html=$(seconds sh -c "ulimit -v $((cap_gib << 20)) && timeout 600 txt2html large.txt > out/large2.html")
 echo "one text of $mib MiB"
 row "cp" "$t_cp" "$t_cp"
 row "norvale --convert" "$t_norvale" "$t_cp"
 row "pandoc" "$t_pandoc" "$t_cp"
 row "txt2html" "$t_txt2html" "$t_cp"
 
-# A tiny text: 301 runs of each after 20 to warm up, by hyperfine (tools/setup), one
-# program after the other; the medians, with the machine's load, which moves both.
+# A tiny text against the bare program: hyperfine (tools/setup) times 10 runs of one, then
+# 10 of the other, 30 times over, so that a shared machine's changing load falls on both
+# alike; the medians of the 300 runs each, with the load before and after.
 load=$(cut -d' ' -f1-3 /proc/loadavg)
-hyperfine -N -w 20 -r 301 --export-json "$work/tiny.json" \
-  "$norvale --convert --no-settings -q -o $work/out/tiny.htm $work/tiny.txt" "$bare" >/dev/null 2>&1
-read -r ma mb < <(python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"]; print(r[0]["median"], r[1]["median"])' "$work/tiny.json")
+read -r ma mb < <(python3 - "$work" "$norvale" "$bare" <<'PY'
+import json, statistics, subprocess, sys
+work, norvale, bare = sys.argv[1:4]
+commands = [f"{norvale} --convert --no-settings -q -o {work}/out/tiny.htm {work}/tiny.txt", bare]
+times = [[], []]
+for _ in range(30):
+    for i, command in enumerate(commands):
+        subprocess.run(["hyperfine", "-N", "-w", "2", "-r", "10", "--export-json",
+                        f"{work}/tiny.json", command], check=True, capture_output=True)
+        times[i] += json.load(open(f"{work}/tiny.json"))["results"][0]["times"]
+print(statistics.median(times[0]), statistics.median(times[1]))
+PY
+)
 ratio=$(echo "$ma / $mb" | bc -l)
-printf 'a tiny text: norvale --convert %.1f ms, bare QCoreApplication %.1f ms: %.2fx (target at most 2; load %s)\n' \
-  "$(echo "$ma * 1000" | bc -l)" "$(echo "$mb * 1000" | bc -l)" "$ratio" "$load"
+printf 'a tiny text: norvale --convert %.1f ms, bare QCoreApplication %.1f ms: %.2fx (target at most 2; load %s, then %s)\n' \
+  "$(echo "$ma * 1000" | bc -l)" "$(echo "$mb * 1000" | bc -l)" "$ratio" "$load" "$(cut -d' ' -f1-3 /proc/loadavg)"
 (( $(echo "$ratio <= 2" | bc) )) || { echo "target NOT met"; exit 1; }
