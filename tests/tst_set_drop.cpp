@@ -42,6 +42,7 @@ private slots:
     void dropped_texts_become_pages_data();
     void dropped_texts_become_pages();
     void one_local_file_among_links_fills_the_boxes();
+    void several_chosen_with_browse_become_pages();
 
 private:
     frm_main* w() { return window_.get(); }
@@ -239,6 +240,35 @@ void tst_set_drop::one_local_file_among_links_fills_the_boxes() {
     QCOMPARE(child<QLineEdit>(w(), "txt_output")->text(), path("a.htm"));
     QCoreApplication::processEvents();
     QVERIFY(prompt_seam::take_shown().isEmpty());
+}
+
+void tst_set_drop::several_chosen_with_browse_become_pages() {
+    file_dialog_seam::begin();
+    auto* input = child<QLineEdit>(w(), "txt_text");
+    auto* output = child<QLineEdit>(w(), "txt_output");
+    input->setText("in");
+    output->setText("out");
+    file_dialog_seam::choose_next_files({path("a.txt"), path("b.txt")});
+    prompt_seam::answer_next(prompt_answer::yes);
+    QTest::mouseClick(child<QPushButton>(w(), "cmd_text"), Qt::LeftButton);
+
+    QList<shown_prompt> shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown += prompt_seam::take_shown(), shown.size() >= 2), 20000);
+    QCOMPARE(shown.size(), 2);
+    NORVALE_CHECK_PROMPT(
+        shown[0], QStringLiteral("2 個のテキストをそれぞれHTMLにします。\r\nよろしいですか？"),
+        prompt_kind::yes_no, title);
+    NORVALE_CHECK_PROMPT(shown[1],
+                         QStringLiteral("2 個のテキストのうち、2 個のページを書き出しました。"),
+                         prompt_kind::ok_only, program_title);
+    QVERIFY(read_file(path("a.htm")).contains("<html"));
+    QVERIFY(read_file(path("b.htm")).contains("<html"));
+    // The boxes and the dialog's last single choice are left as they were.
+    QCOMPARE(input->text(), QStringLiteral("in"));
+    QCOMPARE(output->text(), QStringLiteral("out"));
+    QCOMPARE(w()->common_dialog().file_name, QString());
+    QVERIFY(w()->common_dialog().other_files.isEmpty());
+    QCOMPARE(file_dialog_seam::take_shown().size(), 1);
 }
 
 QTEST_MAIN(tst_set_drop)

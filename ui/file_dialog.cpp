@@ -11,7 +11,7 @@ namespace {
 
 struct file_dialog_seam_state {
     bool active = false;
-    std::deque<std::optional<QString>> answers;
+    std::deque<std::optional<QStringList>> answers;
     QList<open_file_dialog> shown;
 };
 file_dialog_seam_state& file_dialogs() {
@@ -37,7 +37,7 @@ QString qt_name_filter(const QString& filter) {
 
 bool show_open(QWidget* parent, open_file_dialog& dialog) {
     auto& seam = file_dialogs();
-    std::optional<QString> chosen;
+    std::optional<QStringList> chosen;
     if (seam.active) {
         seam.shown.append(dialog);
         if (!seam.answers.empty()) {
@@ -46,7 +46,7 @@ bool show_open(QWidget* parent, open_file_dialog& dialog) {
         }
     } else {
         QFileDialog box(parent, dialog.title);
-        box.setFileMode(QFileDialog::ExistingFile);
+        box.setFileMode(QFileDialog::ExistingFiles);
         box.setAcceptMode(QFileDialog::AcceptOpen);
         box.setNameFilter(qt_name_filter(dialog.filter));
         // The initial folder may name a file (the previous choice): open in its folder
@@ -59,11 +59,14 @@ bool show_open(QWidget* parent, open_file_dialog& dialog) {
             box.setDirectory(dialog.initial_folder);
         }
         if (box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty()) {
-            chosen = QDir::toNativeSeparators(box.selectedFiles().constFirst());
+            chosen.emplace();
+            for (const QString& file : box.selectedFiles())
+                chosen->append(QDir::toNativeSeparators(file));
         }
     }
-    if (!chosen) return false;
-    dialog.file_name = *chosen;
+    if (!chosen || chosen->isEmpty()) return false;
+    dialog.file_name = chosen->takeFirst();
+    dialog.other_files = *chosen;
     return true;
 }
 
@@ -76,7 +79,10 @@ void end() {
     file_dialogs() = file_dialog_seam_state{};
 }
 void choose_next(std::optional<QString> path) {
-    file_dialogs().answers.push_back(std::move(path));
+    file_dialogs().answers.push_back(path ? std::optional(QStringList{*path}) : std::nullopt);
+}
+void choose_next_files(const QStringList& paths) {
+    file_dialogs().answers.push_back(paths);
 }
 QList<open_file_dialog> take_shown() {
     return std::exchange(file_dialogs().shown, {});

@@ -5,11 +5,22 @@
 
 #include <QDropEvent>
 #include <QTimer>
+#include <utility>
 
 namespace norvale {
 
 void frm_main::cmd_text_click() {
+    const QString before = CommonDialog1.file_name;
     show_open(this, CommonDialog1);
+    // Several texts chosen at once are converted as several dropped are, and the boxes and
+    // the dialog's choice stay as they were.
+    if (!CommonDialog1.other_files.isEmpty()) {
+        QStringList texts{CommonDialog1.file_name};
+        texts << std::exchange(CommonDialog1.other_files, {});
+        CommonDialog1.file_name = before;
+        convert_set(texts);
+        return;
+    }
     // On cancel the dialog still holds its previous choice (empty the first time).
     open_text(CommonDialog1.file_name);
 }
