@@ -9,6 +9,8 @@
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
+
+#include <iterator>
 #elif defined(Q_OS_MACOS)
 #include <mach-o/dyld.h>
 #endif
