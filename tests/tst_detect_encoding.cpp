@@ -130,6 +130,10 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << QByteArray("\xCD\xAF\xC0\xDE\xC1\xAA\xB2\xDD") << true << cp932;
     QTest::newRow("katakana word with ｨ after ﾃ, ｰ and two rare kanji, ﾃｨｰﾄ, not 竪按")
         << QByteArray("\xC3\xA8\xB0\xC4") << true << cp932;
+    QTest::newRow("katakana word, kanji of level 2 and none of school, ｱﾌﾘｶ, not 洩惷")
+        << QByteArray("\xB1\xCC\xD8\xB6") << true << cp932;
+    QTest::newRow("euc-jp kanji of level 2 beside one of school, 挾石, not ﾙﾑﾀﾐ")
+        << QByteArray("\xD9\xD1\xC0\xD0") << true << euc;
     QTest::newRow("katakana word with marks, ｼｯﾀﾝ, not 鹿摂")
         << QByteArray("\xBC\xAF\xC0\xDD") << true << cp932;
     QTest::newRow("euc-jp kanji of primary school, 起動, not ｵｯﾆｰ")
@@ -214,6 +218,10 @@ void tst_detect_encoding::readings_nothing_tells_apart_are_guesses_data() {
     QTest::newRow("euc-jp half-width katakana without a mark, ﾀﾈ, or 実 and a kanji")
         << QByteArray("\x8E\xC0\x8E\xC8") << cp932 << true;
     QTest::newRow("ascii with a line break") << QByteArray("ok\n") << cp932 << false;
+    QTest::newRow("euc-jp half-width katakana, three without a mark, ｻﾖﾘ, or 悉蛇借")
+        << QByteArray("\x8E\xBB\x8E\xD6\x8E\xD8") << euc << true;
+    QTest::newRow("euc-jp half-width katakana, three with a mark, ｹﾞﾑ")
+        << QByteArray("\x8E\xB9\x8E\xDE\x8E\xD1") << euc << false;
     QTest::newRow("utf-16le with nul bytes, both orders as good, 一坪田 or N, 橗 and ふ")
         << QByteArray("\x00\x4E\x6A\x57\x30\x75", 6) << text_encoding::utf16le << true;
     QTest::newRow("utf-16le kana and kanji with a 0A byte and DEL, 縮み上が")

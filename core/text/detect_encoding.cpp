@@ -253,6 +253,7 @@ struct euc_reading {
     // and ｭ, common in half-width katakana words (ﾃﾞｨ, ｺﾝﾋﾟｭｰﾀ).
     qsizetype kana_and_marks = 0;
     qsizetype common_kanji = 0;           // rows 16 to 47, level 1, and Windows' rows 89 to 92
+    qsizetype level_2 = 0;                // rows 48 to 84
     qsizetype everyday_kanji = 0;         // kanji taught in school
     qsizetype school_kanji = 0;           // of those, kanji taught in primary school
     qsizetype counted = 0;                // level 1 kanji right after a digit: 2014年, 3個
@@ -297,6 +298,7 @@ euc_reading read_euc(const byte* p, const byte* end, bool whole_text) {
                 const bool level_1 = row >= 16 && row <= 47;
                 r.kana_and_marks += row == 1 || row == 3 || row == 4 || row == 5;
                 r.common_kanji += level_1 || (row >= 89 && row <= 92);
+                r.level_2 += row >= 48 && row <= 84;
                 r.everyday_kanji += is_everyday_kanji(row, cell);
                 r.school_kanji += is_school_kanji(row, cell);
                 r.counted += after_digit && level_1;
@@ -541,8 +543,13 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
         // beside kanji or not in the shape of a word in code page 932's reading; when that
         // is half-width katakana alone, kana, punctuation or a counted kanji (2014年) in
         // EUC-JP's; no half-width katakana at all.
+        // Three without a mark are a word too, but code page 932's kanji of one row as
+        // well (悉蛇借 for ｻﾖﾘ): told.
+        const bool three_half_width = euc.half_width_ill_formed == 0 && euc.half_width_marks == 0 &&
+                                      euc.half_width == 3 && euc.half_width == euc.characters;
         const bool half_width_words =
-            euc.half_width_ill_formed == 0 && (euc.half_width_marks > 0 || euc.half_width >= 4);
+            euc.half_width_ill_formed == 0 &&
+            (euc.half_width_marks > 0 || euc.half_width >= 4 || three_half_width);
         const qsizetype evidence = euc.kana_and_marks + euc.common_kanji + euc.supplementary +
                                    (half_width_words ? euc.half_width : 0);
         const bool common = 4 * evidence >= 3 * euc.characters;
@@ -553,8 +560,8 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
              (half_width_alone ? euc.kana_and_marks + euc.counted > 0 : cp932.half_width == 0));
         // Code page 932 is sure when its reading has nothing against it: no half-width
         // katakana beside kanji or in no word's shape, and not half-width katakana alone.
-        // EUC-JP's half-width katakana without a mark, of three or fewer (ﾀﾈ), are no
-        // evidence either way.
+        // EUC-JP's half-width katakana without a mark, of two (ﾀﾈ), are no evidence either
+        // way.
         const bool euc_half_width_alone = euc.half_width == euc.characters;
         const bool against_cp932 =
             cp932.beside_kanji > 0 || cp932.ill_formed > 0 || euc_half_width_alone;
@@ -563,7 +570,8 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
             // Two-byte UTF-8 characters alone read as well (® is EUC-JP's 賛).
             const bool utf8_as_well =
                 utf8_clean && euc.characters <= 2 && euc.kana_and_marks + euc.counted == 0;
-            choice.guessed = (!japanese && utf16_also) || utf8_as_well;
+            choice.guessed =
+                (!japanese && utf16_also) || utf8_as_well || (japanese && three_half_width);
             return choice;
         }
         // Two bytes that are also a UTF-8 letter of Latin-1 (ﾃｽ is ý, and EUC-JP's 棚) or
@@ -585,12 +593,14 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
         // not all of those taught in primary school, and then: some kanji of level 2, or two
         // kanji not of everyday use (ﾃﾞｰﾀ, not 筑粟), or two marks or more at more than one
         // katakana in four (ｲﾝｽﾄｰﾙ, not 課縦為; 起動 stays, ｵｯﾆｰ has kanji of school). A
-        // text of two that starts with ｰ is a word cut before it (ｰﾑ, not 委). Either way
-        // the reading is told as a guess.
+        // text of two that starts with ｰ is a word cut before it (ｰﾑ, not 委). Kanji of level
+        // 2 with none of primary school lose even without marks (ｱﾌﾘｶ, not 洩惷; 挾石
+        // stays). Either way the reading is told as a guess.
         const qsizetype marks = cp932.word_marks + (cp932.characters > 2 ? cp932.word_nn : 0);
         const qsizetype not_everyday = euc.characters - euc.everyday_kanji;
         const bool katakana_word =
             three_ways || (cp932.cut_word && cp932.characters == 2) ||
+            (euc.level_2 > 0 && euc.school_kanji == 0) ||
             (marks > 0 && euc.school_kanji < euc.characters &&
              (!common || not_everyday >= 2 || (marks >= 2 && 4 * marks > cp932.characters)));
         encoding_choice guess{katakana_word ? text_encoding::cp932 : text_encoding::eucjp};
