@@ -1336,29 +1336,35 @@ void tst_page_writer::hidden_markup_is_found_whatever_the_chunks() {
 void tst_page_writer::long_ascii_start_is_judged_again_data() {
     QTest::addColumn<QByteArray>("rest");
     QTest::addColumn<QByteArray>("tail");  // the page's text ends so
+    QTest::addColumn<bool>("guessed");     // and the report says the reading was a guess
     QTest::newRow("iso-2022-jp") << QByteArray("\x1B$B$\"\x1B(B\r\n")
-                                 << QByteArray("a<br>\r\n\x82\xA0<br>\r\n");
+                                 << QByteArray("a<br>\r\n\x82\xA0<br>\r\n") << false;
     QTest::newRow("euc-jp") << QByteArray("\xA4\xA2\xA4\xA4\r\n")
-                            << QByteArray("a<br>\r\n\x82\xA0\x82\xA2<br>\r\n");
-    QTest::newRow("code page 932")
-        << QByteArray("\x82\xA0\x82\xA2\r\n") << QByteArray("a<br>\r\n\x82\xA0\x82\xA2<br>\r\n");
+                            << QByteArray("a<br>\r\n\x82\xA0\x82\xA2<br>\r\n") << false;
+    QTest::newRow("code page 932") << QByteArray("\x82\xA0\x82\xA2\r\n")
+                                   << QByteArray("a<br>\r\n\x82\xA0\x82\xA2<br>\r\n") << false;
     QTest::newRow("utf-8") << QByteArray("\xE3\x81\x82\r\n")
-                           << QByteArray("a<br>\r\n\x82\xA0<br>\r\n");
+                           << QByteArray("a<br>\r\n\x82\xA0<br>\r\n") << false;
     QTest::newRow("terminal colours stay")
-        << QByteArray("\x1B[1mb\r\n") << QByteArray("a<br>\r\n\x1B[1mb<br>\r\n");
+        << QByteArray("\x1B[1mb\r\n") << QByteArray("a<br>\r\n\x1B[1mb<br>\r\n") << false;
+    QTest::newRow("a short tail read either way, ｰﾑ or 委")
+        << QByteArray("\xB0\xD1\r\n") << QByteArray("a<br>\r\n\xB0\xD1<br>\r\n") << true;
 }
 
 void tst_page_writer::long_ascii_start_is_judged_again() {
     QFETCH(QByteArray, rest);
     QFETCH(QByteArray, tail);
+    QFETCH(bool, guessed);
     // Past the start that the encoding is first judged on, and past the first chunk.
     const QByteArray start = QByteArray(80, 'a').append("\r\n").repeated(70000);
     write_file(path("in.txt"), start + rest);
+    page_report report;
     QVERIFY(!write_page(path("in.txt"), path("out.htm"), html_version::html401, break_kind::markers,
-                        design_colors, page_title::first_line(false)));
+                        design_colors, page_title::first_line(false), nullptr, &report));
     const QByteArray page = read_file(path("out.htm"));
     QVERIFY(body_of(page).endsWith(tail));
     QVERIFY(page.contains("<title>" + QByteArray(80, 'a') + "</title>"));
+    QCOMPARE(report.encoding_guessed, guessed);
 }
 
 void tst_page_writer::halves_on_two_threads_give_the_same_bytes_data() {

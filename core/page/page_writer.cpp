@@ -143,7 +143,8 @@ std::optional<file_error> encoding_of(QFile& input, encoding_choice& choice) {
 // The encoding of a text taken for UTF-8 on trust that turned out not to be, judged again
 // from its first byte past ASCII or its first escape sequence on, where the evidence is;
 // input is left where it was. What still looks like UTF-8 there is not: it passes through.
-text_encoding encoding_after_ascii(QFile& input, int mark_length) {
+// guessed, when given, says whether the reading there was a guess.
+text_encoding encoding_after_ascii(QFile& input, int mark_length, bool* guessed = nullptr) {
     const qint64 at = input.pos();
     qint64 from = mark_length;
     input.seek(from);
@@ -160,7 +161,9 @@ text_encoding encoding_after_ascii(QFile& input, int mark_length) {
     const QByteArray sample = input.read(encoding_sample_size);
     const bool whole = input.atEnd();
     input.seek(at);
-    const text_encoding e = choose_encoding(sample, whole).encoding;
+    const encoding_choice choice = choose_encoding(sample, whole);
+    const text_encoding e = choice.encoding;
+    if (guessed) *guessed = choice.guessed;
     return e == text_encoding::utf8 || e == text_encoding::unknown ? text_encoding::cp932 : e;
 }
 
@@ -724,6 +727,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
     const file_error cancelled = output.error(file_reason::cancelled);
     try {
         text_encoding encoding = choice.encoding;
+        bool guessed = choice.guessed;
         bool unreadable = false;
         worker_set workers;
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
@@ -790,7 +794,8 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             if (r == reading::cancelled) return cancelled;
             if (r != reading::done && r != reading::not_utf8) return reading_error(input_path, r);
             if (r == reading::not_utf8) {
-                encoding = encoding_after_ascii(input, choice.mark_length);
+                // A short tail after a long ASCII start may be a guess too.
+                encoding = encoding_after_ascii(input, choice.mark_length, &guessed);
                 if (!output.restart()) break;  // commit() tells why
                 continue;
             }
@@ -799,8 +804,7 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             if (report)
                 // A text taken for UTF-8 on trust was read as UTF-8 to its end.
                 *report = {encoding == text_encoding::unknown ? text_encoding::utf8 : encoding,
-                           unreadable, choice.guessed && encoding == choice.encoding,
-                           finder ? finder->finish() : std::nullopt};
+                           unreadable, guessed, finder ? finder->finish() : std::nullopt};
             break;
         }
     } catch (const std::bad_alloc&) {
