@@ -239,22 +239,16 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
         const QByteArrayView chunk(chunks[which].constData(), current.length);
 
         // The next chunk is read and this one turned into the page's charset while the page
-        // of the last is built and the page before it written, each on a thread of its own;
-        // should the write fail, the work beside it is let go.
+        // of the last is built (on this thread, where its memory stays) and the page before
+        // it written, each on a thread of its own; should the write fail, the work beside it
+        // is let go.
         read_result next;
-        std::optional<reading> ended;  // the writing's reason to end here
-        auto write_out = [&] {
-            output.write(written);
-            written.resize(0);
-            if (!output.ok()) {
-                ended = reading::done;  // the caller tells why
-                return;
-            }
-            if (progress) {
-                progress->set_done(current.end);
-                if (progress->hooks().after_chunk) progress->hooks().after_chunk();
-                if (progress->stop_requested()) ended = reading::cancelled;
-            }
+        std::optional<reading> ended;  // the progress's reason to end here, told once written
+        auto report = [&] {
+            if (!progress) return;
+            progress->set_done(current.end);
+            if (progress->hooks().after_chunk) progress->hooks().after_chunk();
+            if (progress->stop_requested()) ended = reading::cancelled;
         };
         auto build_page = [&] {
             if (pass_through) {
@@ -274,19 +268,30 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
                 text.resize(0);
             still_utf8 = decode.feed_in_slices(chunk, made, workers);
         };
-        // The page's end is built only once the last write has shown no failure.
-        workers.run(current.length > 0 ? 4 : 1, [&](int part) {
-            if (part == 0) {
-                write_out();
-                if (current.length == 0 && !ended) build_page();
-            } else if (part == 1) {
-                next = read_into(chunks[which ^ 1]);
-            } else if (part == 2) {
-                turn();
-            } else {
-                build_page();
-            }
-        });
+        auto write_out = [&] {
+            output.write(written);
+            written.resize(0);
+        };
+        if (current.length > 0) {
+            workers.run(4, [&](int part) {
+                if (part == 0) {
+                    build_page();
+                } else if (part == 1) {
+                    next = read_into(chunks[which ^ 1]);
+                } else if (part == 2) {
+                    turn();
+                } else {
+                    write_out();
+                    if (output.ok()) report();
+                }
+            });
+        } else {
+            // The page's end is built only once the last write has shown no failure.
+            write_out();
+            if (output.ok()) report();
+            if (output.ok() && !ended) build_page();
+        }
+        if (!output.ok()) return reading::done;  // the caller tells why
         if (ended) return *ended;
         if (current.length == 0) break;
         if (!still_utf8) return reading::not_utf8;
