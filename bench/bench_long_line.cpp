@@ -1,8 +1,8 @@
 // The peak memory of a whole Convert (the window's steps: the check of the text, the reading
 // of its first line, the page) for a text that is one line, with a typed title and with the
-// title taken from that line, for a classic page and for an HTML5 page with ruby notation
-// turned. Each runs in a process of its own, so that each peak is its own. Target: at most
-// 64 MiB, whatever the length of the line.
+// title taken from that line, for a classic page without and with ruby notation turned and
+// for an HTML5 page with it. Each runs in a process of its own, so that each peak is its own.
+// Target: at most 64 MiB, whatever the length of the line.
 //
 // bench_long_line [MiB] [folder]     (defaults: 256 MiB, the system's temporary folder)
 
@@ -67,11 +67,18 @@ int main(int argc, char** argv) {
     request.colors = {"CCCC99", "330033", "003333", "336666", "99FFFF"};
     std::printf("== one line of %lld MiB\n", mib);
     bool met = true;
-    // The classic page, and an HTML5 page with ruby notation turned (the line is then read
-    // for marks that may span it).
-    for (const bool ruby : {false, true}) {
-        request.html_mode = ruby ? html_version::html5 : html_version::html401;
-        request.ruby = ruby;
+    // The classic page, and with ruby notation turned, the classic page and an HTML5 page
+    // (the line is then read for marks that may span it).
+    const struct {
+        html_version mode;
+        bool ruby;
+        const char* what;
+    } pages[] = {{html_version::html401, false, ""},
+                 {html_version::html401, true, ", ruby"},
+                 {html_version::html5, true, ", HTML5 ruby"}};
+    for (const auto& page : pages) {
+        request.html_mode = page.mode;
+        request.ruby = page.ruby;
         for (const bool first_line : {false, true}) {
             request.title_from_first_line = first_line;
             request.typed_title = first_line ? QString() : QStringLiteral("title");
@@ -80,8 +87,8 @@ int main(int argc, char** argv) {
             const double used = peak / (1 << 20);
             const bool ok = peak >= 0 && used <= 64;
             met = met && ok;
-            const QByteArray what = QByteArray(first_line ? "first-line title" : "typed title") +
-                                    (ruby ? ", HTML5 ruby" : "");
+            const QByteArray what =
+                QByteArray(first_line ? "first-line title" : "typed title") + page.what;
             if (peak < 0) {
                 std::printf("%-30s conversion failed  MISSED\n", what.constData());
             } else {

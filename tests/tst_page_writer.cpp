@@ -980,30 +980,37 @@ void tst_page_writer::long_first_line_with_ruby_reaches_the_title_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<html_version>("mode");
     QTest::addColumn<bool>("trimmed");
+    QTest::addColumn<markup_handling>("markup");
     QTest::addColumn<QByteArray>("title");
+    const auto as_markup = markup_handling::as_markup;
     const QString kana = QString(400000, QChar(0x3042));  // 1.2 MB in UTF-8
     const QString wide = QString(QChar(0x3000));
     const QString marks = "｜" + kana + "《かな》、漢字《かんじ》" + kana + "《《点》》" + kana;
     const QString bare = kana + "、漢字" + kana + "点" + kana;
     QTest::newRow("html5") << (marks + "\r\nsecond").toUtf8() << html_version::html5 << false
-                           << bare.toUtf8();
+                           << as_markup << bare.toUtf8();
     QTest::newRow("html5 trimmed") << (wide + " " + marks + wide + "\n").toUtf8()
-                                   << html_version::html5 << true << bare.toUtf8();
+                                   << html_version::html5 << true << as_markup << bare.toUtf8();
     QTest::newRow("html5 blank once its marks are out")
         << ("《《" + QString(2000000, ' ') + "》》\n").toUtf8() << html_version::html5 << false
-        << QByteArray("in.txt");
+        << as_markup << QByteArray("in.txt");
     QTest::newRow("xhtml 1.0 from code page 932")
-        << encode_cp932_html(marks + "\r\n") << html_version::xhtml10 << false
+        << encode_cp932_html(marks + "\r\n") << html_version::xhtml10 << false << as_markup
         << encode_cp932_html(bare);
+    QTest::newRow("html 4.01 from code page 932, markup shown as text, trimmed")
+        << encode_cp932_html(wide + "<b>&" + marks + "</b> \r\n") << html_version::html401 << true
+        << markup_handling::as_text << encode_cp932_html("&lt;b&gt;&amp;" + bare + "&lt;/b&gt;");
 }
 
 void tst_page_writer::long_first_line_with_ruby_reaches_the_title() {
     QFETCH(QByteArray, input);
     QFETCH(html_version, mode);
     QFETCH(bool, trimmed);
+    QFETCH(markup_handling, markup);
     QFETCH(QByteArray, title);
     write_file(path("in.txt"), input);
     page_options options;
+    options.markup = markup;
     options.html_mode = mode;
     options.ruby = true;
     options.colors = design_colors;

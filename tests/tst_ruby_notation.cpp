@@ -306,10 +306,11 @@ void tst_ruby_notation::lines_across_the_builders_blocks() {
 }
 
 void tst_ruby_notation::long_lines_go_on_before_their_end_data() {
-    // A UTF-8 line of megabytes is written as far as its marks are settled, not held
-    // whole; a mark still open when a piece ends is settled by what follows (and holds the
-    // line from its start until then).
-    QTest::addColumn<QByteArray>("line");
+    // A line of megabytes is written as far as its marks are settled, not held whole; a
+    // mark still open when a piece ends is settled by what follows (and holds the line from
+    // its start until then).
+    QTest::addColumn<html_version>("mode");
+    QTest::addColumn<QByteArray>("line");  // UTF-8, in code page 932 for a classic page
     QTest::addColumn<int>("chunk");
     QTest::addColumn<bool>("goes_on");  // half the line is in the page when half has come
     const QByteArray kana = QStringLiteral("かな").toUtf8().repeated(200000);  // 2.4 MB
@@ -318,27 +319,38 @@ void tst_ruby_notation::long_lines_go_on_before_their_end_data() {
     QByteArray many;
     for (int i = 0; i < 300; ++i)
         many += kana.left(10007) + ruby + "|b" + QStringLiteral("｜").toUtf8();
-    QTest::newRow("marks all along") << many << 65536 + 1 << true;
-    QTest::newRow("marks all along, odd pieces") << many << 1000003 << true;
-    QTest::newRow("no marks") << kana + kana << 65536 << true;
+    const auto html5 = html_version::html5;
+    QTest::newRow("marks all along") << html5 << many << 65536 + 1 << true;
+    QTest::newRow("marks all along, odd pieces") << html5 << many << 1000003 << true;
+    QTest::newRow("marks all along, code page 932")
+        << html_version::html401 << many << 65536 + 1 << true;
+    QTest::newRow("code page 932, odd pieces") << html_version::xhtml10 << many << 99999 << true;
+    QTest::newRow("no marks") << html5 << kana + kana << 65536 << true;
     QTest::newRow("a bar long before its mark")
-        << QStringLiteral("｜").toUtf8() + kana + ruby + kana << 65536 << false;
+        << html5 << QStringLiteral("｜").toUtf8() + kana + ruby + kana << 65536 << false;
     QTest::newRow("a reading longer than a piece")
-        << open + kana + QStringLiteral("》").toUtf8() + kana << 65536 << false;
+        << html5 << open + kana + QStringLiteral("》").toUtf8() + kana << 65536 << false;
     QTest::newRow("emphasis over megabytes")
-        << QStringLiteral("《《").toUtf8() + kana + QStringLiteral("》》").toUtf8() + kana << 4096
-        << false;
+        << html5 << QStringLiteral("《《").toUtf8() + kana + QStringLiteral("》》").toUtf8() + kana
+        << 4096 << false;
     QTest::newRow("kanji run of megabytes")
-        << QStringLiteral("漢").toUtf8().repeated(900000) + ruby.sliced(6) << 65536 << false;
-    QTest::newRow("unclosed mark") << open + kana + kana << 65536 << false;
+        << html5 << QStringLiteral("漢").toUtf8().repeated(900000) + ruby.sliced(6) << 65536
+        << false;
+    QTest::newRow("unclosed mark") << html5 << open + kana + kana << 65536 << false;
+    QTest::newRow("code page 932, a reading longer than a piece")
+        << html_version::html401 << open + kana + QStringLiteral("》").toUtf8() + kana << 65536
+        << false;
 }
 
 void tst_ruby_notation::long_lines_go_on_before_their_end() {
+    QFETCH(html_version, mode);
     QFETCH(QByteArray, line);
     QFETCH(int, chunk);
     QFETCH(bool, goes_on);
+    const bool utf8 = mode == html_version::html5;
+    if (!utf8) line = encode_cp932_html(QString::fromUtf8(line));
     document_options o;
-    o.html_mode = html_version::html5;
+    o.html_mode = mode;
     o.ruby = true;
     QByteArray page;
     page_builder builder(o, page);
@@ -353,7 +365,8 @@ void tst_ruby_notation::long_lines_go_on_before_their_end() {
     builder.end();
     QCOMPARE(at_half > line.size() / 4, goes_on);
     const QByteArray body = page.mid(head, page.lastIndexOf("</body>") - head);
-    QCOMPARE(body, with_ruby(line, page_charset::utf8, true) + "<br>\r\n");
+    const QByteArray marker = mode == html_version::xhtml10 ? "<br />\r\n" : "<br>\r\n";
+    QCOMPARE(body, with_ruby(line, utf8 ? page_charset::utf8 : page_charset::cp932, utf8) + marker);
 }
 
 QTEST_GUILESS_MAIN(tst_ruby_notation)

@@ -244,14 +244,13 @@ void page_builder::add_text_with_ruby(QByteArrayView text) {
 
 void page_builder::hold(QByteArrayView piece) {
     held_line_.append(piece);
-    if (held_line_.size() < hold_limit_ || charset_of(options_.html_mode) != page_charset::utf8) {
-        return;
-    }
+    if (held_line_.size() < hold_limit_) return;
     // A long line goes on as far as its marks are settled; what is left is held. Tried again
     // only once that has doubled, so that a line whose marks stay open is read in linear time.
     ruby_text_.resize(0);
-    const qsizetype done =
-        append_with_ruby_so_far(ruby_text_, held_line_, options_.html_mode == html_version::html5);
+    const qsizetype done = append_with_ruby_so_far(
+        ruby_text_, held_line_,
+        ruby_style{charset_of(options_.html_mode), options_.html_mode == html_version::html5});
     add_text_block(ruby_text_);
     held_line_.remove(0, done);
     hold_limit_ = std::max(held_line_limit, 2 * held_line_.size());

@@ -78,7 +78,7 @@ private:
     // comes, as a mark may be cut by the chunk; and a block with its marks turned.
     QByteArray held_line_;
     QByteArray ruby_text_;
-    // A UTF-8 line held this long has its start written as far as its marks are settled.
+    // A line held this long has its start written as far as its marks are settled.
     static constexpr qsizetype held_line_limit = 1 << 20;
     qsizetype hold_limit_ = held_line_limit;
 };

@@ -440,16 +440,18 @@ private:
     QByteArray held_;       // spaces since the last character that is none
 };
 
-// A UTF-8 first line's pieces without their ruby marks, as its title holds them: each goes
-// on as far as its marks are settled, so that a long line is not held whole.
+// A first line's pieces without their ruby marks, as its title holds them: each goes on as
+// far as its marks are settled, so that a long line is not held whole.
 class title_without_ruby {
 public:
+    explicit title_without_ruby(page_charset charset) : charset_(charset) {}
+
     template <class Out>
     void feed(QByteArrayView piece, Out&& out) {
         held_ += piece;
         if (held_.size() < limit_) return;
         QByteArray text;
-        held_.remove(0, without_ruby_so_far(text, held_));
+        held_.remove(0, without_ruby_so_far(text, held_, charset_));
         // Tried again once that has doubled: a mark that stays open is read in linear time.
         limit_ = std::max(title_hold_limit, 2 * held_.size());
         if (!text.isEmpty()) out(QByteArrayView(text));
@@ -457,12 +459,13 @@ public:
     // The line's end.
     template <class Out>
     void finish(Out&& out) {
-        const QByteArray text = without_ruby(held_, page_charset::utf8);
+        const QByteArray text = without_ruby(held_, charset_);
         held_.clear();
         if (!text.isEmpty()) out(QByteArrayView(text));
     }
 
 private:
+    page_charset charset_;
     QByteArray held_;
     qsizetype limit_ = title_hold_limit;
 };
@@ -476,8 +479,7 @@ struct first_line {
 
 // The first line of input from just past its mark, as the page's body would hold it, or
 // only what it is when it is longer than hold_limit bytes. An unknown encoding becomes
-// cp932 when the line is not UTF-8. ruby (a UTF-8 line only): the line without its ruby
-// marks, as a title.
+// cp932 when the line is not UTF-8. ruby: the line without its ruby marks, as a title.
 first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
                          work_progress* progress, page_charset charset = page_charset::cp932,
                          markup_handling markup = markup_handling::as_markup,
@@ -499,7 +501,7 @@ first_line first_line_of(QFile& input, int mark_length, text_encoding& encoding,
             }
             result.line.append(piece);
         };
-        title_without_ruby marks;
+        title_without_ruby marks(charset);
         auto on_piece = [&](QByteArrayView piece) {
             if (found) return;
             if (ruby) {
@@ -549,15 +551,22 @@ reading stream_first_line(QFile& input, int mark_length, text_encoding encoding,
         }
     };
     line_splitter splitter;
-    title_without_ruby marks;
-    auto on_piece = [&](QByteArrayView piece) {
-        if (found) return;
+    // Marks are taken out before the markup is shown as text: either way round gives the
+    // same, as a reference holds no mark and a mark no <, > or &.
+    auto shown = [&](QByteArrayView piece) {
         if (show_markup) {
             put(QByteArrayView(markup_shown_as_text(piece)));
-        } else if (ruby) {
-            marks.feed(piece, put);
         } else {
             put(piece);
+        }
+    };
+    title_without_ruby marks(charset);
+    auto on_piece = [&](QByteArrayView piece) {
+        if (found) return;
+        if (ruby) {
+            marks.feed(piece, shown);
+        } else {
+            shown(piece);
         }
     };
     reading how = read_for_page(input, encoding, charset, 64 * 1024, progress, as_text,
@@ -568,7 +577,7 @@ reading stream_first_line(QFile& input, int mark_length, text_encoding encoding,
     if (how == reading::enough) how = reading::done;
     // The line was read once already in this encoding: it cannot turn out otherwise now.
     if (how == reading::not_utf8) how = reading::failed;
-    if (how == reading::done && ruby) marks.finish(put);
+    if (how == reading::done && ruby) marks.finish(shown);
     if (how == reading::done && trimmed) trimmer.finish(on_title);
     return how;
 }
@@ -738,20 +747,14 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
         // the page starts again in the encoding judged from there.
         for (;;) {
-            // A first line too long to hold goes into the head in pieces. In UTF-8 its ruby
-            // marks are taken out as it comes; a code page 932 line with ruby marks is held
-            // whatever its length, as the marks may span it.
+            // A first line too long to hold goes into the head in pieces, its ruby marks
+            // taken out as it comes.
             bool title_in_pieces = false;
-            const bool marks_in_pieces = page.ruby && charset == page_charset::utf8;
             if (page.title.from_first_line) {
-                first_line first = first_line_of(
-                    input, choice.mark_length, encoding, progress, charset, markup,
-                    page.ruby && !marks_in_pieces ? std::numeric_limits<qsizetype>::max()
-                                                  : title_hold_limit,
-                    marks_in_pieces);
+                first_line first = first_line_of(input, choice.mark_length, encoding, progress,
+                                                 charset, markup, title_hold_limit, page.ruby);
                 if (first.how == reading::cancelled) return cancelled;
                 if (first.how != reading::done) return reading_error(input_path, first.how);
-                if (page.ruby && !marks_in_pieces) first.line = without_ruby(first.line, charset);
                 options.title =
                     page.title.trimmed ? trim_title_spaces(first.line, charset) : first.line;
                 title_in_pieces = !first.held && !(page.html_mode == html_version::html5 &&
@@ -772,8 +775,8 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
             if (title_in_pieces) {
                 builder.begin_head();
                 const reading r = stream_first_line(input, choice.mark_length, encoding, progress,
-                                                    charset, markup, page.title.trimmed,
-                                                    marks_in_pieces, [&](QByteArrayView piece) {
+                                                    charset, markup, page.title.trimmed, page.ruby,
+                                                    [&](QByteArrayView piece) {
                                                         builder.add_title(piece);
                                                         if (sink.buffer().size() >= chunk_size)
                                                             sink.drain();

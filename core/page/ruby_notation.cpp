@@ -321,8 +321,11 @@ qsizetype convert_marks_utf8(QByteArrayView line, writer& w, bool whole = true) 
     return stop_at(last_bar >= 0 ? last_bar : rest);
 }
 
-// The marks of line read a character at a time, in either charset.
-void convert_marks_by_characters(QByteArrayView line, page_charset charset, writer& w) {
+// The marks of line read a character at a time, in either charset; how many of its bytes
+// were written. A code page 932 line whose end has not come yet (whole false) is written as
+// convert_marks_utf8 writes a UTF-8 one.
+qsizetype convert_marks_by_characters(QByteArrayView line, page_charset charset, writer& w,
+                                      bool whole = true) {
     // Kept from line to line: a page has many.
     thread_local std::vector<character> cs;
     characters_of(line, charset, cs);
@@ -345,8 +348,22 @@ void convert_marks_by_characters(QByteArrayView line, page_charset charset, writ
     int copied = 0;  // the characters before it are written
     int bar = -1;    // the last bar since the last mark
     int run = -1;    // where the kanji right before here start
+    // Nothing from the bar or the kanji that a mark still to come may take (or from i) is
+    // written yet.
+    auto stop_at = [&](int i) {
+        const int keep = bar >= 0 ? bar : run >= 0 ? run : i;
+        w.plain(bytes(copied, keep));
+        return cs[size_t(keep)].at;
+    };
+    // The characters known: a lead byte at the very end waits for its trail.
+    const bool cut = !whole && n > 0 && cs[size_t(n) - 1].at == line.size() - 1 &&
+                     is_cp932_lead_byte(static_cast<unsigned char>(line.back()));
+    const int known = cut ? n - 1 : n;
     for (int i = 0; i < n;) {
+        if (i == known) return stop_at(i);
         const char32_t c = cs[size_t(i)].c;
+        // What follows is still to come.
+        if ((is_bar(c) || c == open_mark) && !whole && i + 1 == known) return stop_at(i);
         if (is_bar(c) && cs[size_t(i) + 1].c == open_mark) {
             w.plain(bytes(copied, i));
             w.plain(bytes(i + 1, i + 2));
@@ -362,6 +379,7 @@ void convert_marks_by_characters(QByteArrayView line, page_charset charset, writ
         }
         if (c == open_mark && cs[size_t(i) + 1].c == open_mark) {
             const int close = next_double_close(i + 2);
+            if (!whole && close == n && next_open(i + 2) == n) return stop_at(i);
             if (close < n && close > i + 2 && next_open(i + 2) > close) {
                 w.plain(bytes(copied, i));
                 w.emphasis(bytes(i + 2, close));
@@ -374,6 +392,9 @@ void convert_marks_by_characters(QByteArrayView line, page_charset charset, writ
             const int close = next_close(i + 1);
             const int start = bar >= 0 ? bar : run;
             const int base = bar >= 0 ? bar + 1 : run;
+            if (!whole && start >= 0 && base < i && close == n && next_open(i + 1) == n) {
+                return stop_at(i);
+            }
             if (start >= 0 && base < i && close < n && close > i + 1 && next_open(i + 1) > close) {
                 w.plain(bytes(copied, start));
                 w.ruby(bytes(base, i), bytes(i + 1, close));
@@ -392,7 +413,9 @@ void convert_marks_by_characters(QByteArrayView line, page_charset charset, writ
         }
         ++i;
     }
+    if (!whole) return stop_at(n);
     w.plain(bytes(copied, n));
+    return line.size();
 }
 
 void convert_marks(QByteArrayView line, page_charset charset, writer& w) {
@@ -443,21 +466,23 @@ void append_with_ruby_by_characters(QByteArray& out, QByteArrayView line, const 
 
 namespace {
 
-qsizetype so_far(QByteArray& out, QByteArrayView line, form f) {
-    writer w(out, f, page_charset::utf8, line.size());
-    const qsizetype written = convert_marks_utf8(line, w, false);
+qsizetype so_far(QByteArray& out, QByteArrayView line, form f, page_charset charset) {
+    writer w(out, f, charset, line.size());
+    const qsizetype written = charset == page_charset::utf8
+                                  ? convert_marks_utf8(line, w, false)
+                                  : convert_marks_by_characters(line, charset, w, false);
     w.finish();
     return written;
 }
 
 }  // namespace
 
-qsizetype append_with_ruby_so_far(QByteArray& out, QByteArrayView line, bool ruby_elements) {
-    return so_far(out, line, ruby_elements ? form::html5 : form::classic);
+qsizetype append_with_ruby_so_far(QByteArray& out, QByteArrayView line, const ruby_style& style) {
+    return so_far(out, line, style.ruby_elements ? form::html5 : form::classic, style.charset);
 }
 
-qsizetype without_ruby_so_far(QByteArray& out, QByteArrayView line) {
-    return so_far(out, line, form::title);
+qsizetype without_ruby_so_far(QByteArray& out, QByteArrayView line, page_charset charset) {
+    return so_far(out, line, form::title, charset);
 }
 
 QByteArray without_ruby(QByteArrayView line, page_charset charset) {

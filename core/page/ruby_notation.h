@@ -31,10 +31,10 @@ const char* find_open_mark(const char* p, const char* end, page_charset charset)
 // before a 《 without a bar) stays as written.
 void append_with_ruby(QByteArray& out, QByteArrayView line, const ruby_style& style);
 
-// append_with_ruby for the start of a UTF-8 line whose end has not come yet, as far as what
-// is still to come cannot change it; how many bytes of line that took. The rest is to be
-// given again, at the start of what follows, so that a long line is never held whole.
-qsizetype append_with_ruby_so_far(QByteArray& out, QByteArrayView line, bool ruby_elements);
+// append_with_ruby for the start of a line whose end has not come yet, as far as what is
+// still to come cannot change it; how many bytes of line that took. The rest is to be given
+// again, at the start of what follows, so that a long line is not held whole.
+qsizetype append_with_ruby_so_far(QByteArray& out, QByteArrayView line, const ruby_style& style);
 
 // append_with_ruby reading the line a character at a time, as for code page 932, in either
 // charset: UTF-8 is read faster by its bytes, and checked against this.
@@ -42,7 +42,7 @@ void append_with_ruby_by_characters(QByteArray& out, QByteArrayView line, const 
 
 // line without its marks, as a title: BASE for ruby, TEXT for emphasis, 《 for ｜《.
 QByteArray without_ruby(QByteArrayView line, page_charset charset);
-// The same for the start of a UTF-8 line, as append_with_ruby_so_far.
-qsizetype without_ruby_so_far(QByteArray& out, QByteArrayView line);
+// The same for the start of a line, as append_with_ruby_so_far.
+qsizetype without_ruby_so_far(QByteArray& out, QByteArrayView line, page_charset charset);
 
 }  // namespace norvale
