@@ -134,6 +134,8 @@ void tst_detect_encoding::texts_are_taken_for_their_encoding_data() {
         << QByteArray("\xB1\xCC\xD8\xB6") << true << cp932;
     QTest::newRow("euc-jp kanji of level 2 beside one of school, 挾石, not ﾙﾑﾀﾐ")
         << QByteArray("\xD9\xD1\xC0\xD0") << true << euc;
+    QTest::newRow("katakana word with ｰ after a small kana, ﾌｪｰｽ, not 蜜綾")
+        << QByteArray("\xCC\xAA\xB0\xBD") << true << cp932;
     QTest::newRow("katakana word with marks, ｼｯﾀﾝ, not 鹿摂")
         << QByteArray("\xBC\xAF\xC0\xDD") << true << cp932;
     QTest::newRow("euc-jp kanji of primary school, 起動, not ｵｯﾆｰ")

@@ -365,8 +365,9 @@ bool katakana_fits(byte prev, byte b) {
 }
 
 // Whether half-width katakana b after prev is one of the marks katakana words are written
-// with: ﾞ and ﾟ where they fit, ｰ and ｯ after a kana, and a small kana in the pairs
-// loanwords use (ﾌｧ, ﾃｨ, ｼｪ, ｷｬ); not ｸｫ nor ﾆｪ, which EUC-JP's 見 and 鐙 give as well.
+// with: ﾞ and ﾟ where they fit, ｰ and ｯ after a kana (ｰ after a small one too), and a small
+// kana in the pairs loanwords use (ﾌｧ, ﾃｨ, ｼｪ, ｷｬ); not ｸｫ nor ﾆｪ, which EUC-JP's 見 and 鐙
+// give as well.
 bool is_word_mark(byte prev, byte b) {
     auto among = [](byte x, const char* set) { return std::strchr(set, x) != nullptr; };
     const bool after_kana = prev >= 0xB1 && prev <= 0xDC;  // ｱ to ﾜ
@@ -375,8 +376,9 @@ bool is_word_mark(byte prev, byte b) {
         case 0xDF:
             return katakana_fits(prev, b);
         case 0xAF:  // ｯ
-        case 0xB0:  // ｰ
             return after_kana || prev == 0xDE || prev == 0xDF;
+        case 0xB0:  // ｰ, also after a small kana (ﾌｪｰｽ)
+            return after_kana || prev == 0xDE || prev == 0xDF || (prev >= 0xA7 && prev <= 0xAE);
         case 0xA7:  // ｧ
             return among(prev, "\xCC\xC2\xDE");
         case 0xA8:  // ｨ
