@@ -338,8 +338,11 @@ void tst_ruby_notation::long_lines_go_on_before_their_end_data() {
         << false;
     QTest::newRow("unclosed mark") << html5 << open + kana + kana << 65536 << false;
     QTest::newRow("code page 932, a reading longer than a piece")
-        << html_version::html401 << open + kana + QStringLiteral("》").toUtf8() + kana << 65536
-        << false;
+        << html_version::html401 << open + kana + kana + QStringLiteral("》").toUtf8() + kana
+        << 65536 << false;
+    // The mebibyte held ends in the lead byte of 《 (code page 932's 81 73).
+    QTest::newRow("code page 932, a mark cut where the line is first written")
+        << html_version::html401 << QByteArray((1 << 20) - 5, 'a') + ruby + kana << 65536 << false;
 }
 
 void tst_ruby_notation::long_lines_go_on_before_their_end() {
