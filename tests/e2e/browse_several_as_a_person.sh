@@ -14,9 +14,7 @@ printf 'one\r\n' >"$work/docs/ch1.txt"
 printf 'two\r\n' >"$work/docs/ch2.txt"
 "$work/bin/norvale" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 
 click_twips "$win" 4260 4680   # 参照...
 wait_active 'HTMLにしたいテキストファイルを選んでね'

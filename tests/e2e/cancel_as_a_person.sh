@@ -16,9 +16,7 @@ printf 'old page\r\n' >"$work/docs/page.htm"
 
 "$work/bin/norvale" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 click_twips "$win" 1000 4680
 xdotool type --delay 10 "$work/docs/big.txt"
 click_twips "$win" 1000 5280

@@ -15,9 +15,7 @@ printf 'text\r\n' >"$work/docs/memo.txt"
 
 "$work/bin/norvale" "$work/docs/memo.txt" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 
 # Into 背景色's box (txt_color(0)), replacing its code.
 click_twips "$win" 2280 1335

@@ -15,9 +15,7 @@ printf 'First line\r\n\r\nA & B <i>x</i>\r\n' >"$work/docs/memo.txt"
 
 "$work/bin/norvale" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 
 # The input path, then the output path, typed into their boxes.
 click_twips "$win" 1000 4680

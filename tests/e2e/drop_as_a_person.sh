@@ -20,9 +20,7 @@ copy_program "$program" "$work/bin/norvale"
 printf 'memo\r\n' >"$work/my docs/memo.txt"
 "$work/bin/norvale" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 
 # Waits until the drag source has said $1 (a line of its own) in its log.
 wait_said() {

@@ -17,9 +17,7 @@ printf 'three\r\n' >"$work/docs/ch3.txt"
 printf 'old page' >"$work/docs/ch2.htm"
 "$work/bin/norvale" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 
 "$drag_source" "$work/docs/ch1.txt" "$work/docs/ch2.txt" "$work/docs/ch3.txt" >"$work/drag.log" &
 source_pid=$!

@@ -49,9 +49,7 @@ sed -i '$d' "$work/docs/big.txt"
 # A slow disk: the page is being saved long enough for that stage to be said.
 LD_PRELOAD="$slow_fsync" "$work/bin/norvale" &
 pid=$!
-timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' >/dev/null ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 /usr/bin/python3 "$here/tests/e2e/orca_listens.py" "$orca_log" "$work/docs/big.txt" \
   "$work/docs/big.htm" "${@:3}" || fail "Orca does not say what it should"
 kill -0 "$pid" || fail "the program ended"

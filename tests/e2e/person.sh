@@ -21,6 +21,14 @@ wait_active() {
   fail "no active window named '$1' (active: $(xdotool getactivewindow getwindowname 2>/dev/null || echo none))"
 }
 
+# Waits for the main window of the program just started and sets win to it, once it has
+# the focus.
+main_window_up() {
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
+    fail "the main window did not appear"
+  wait_active 'TEXT→HTMLの変換をしてみます'
+}
+
 # Writes $2 (for head -c: 1G) of a text that takes seconds to convert, at $1: lines of
 # ISO-2022-JP, whose escape sequences keep the reading to one thread and one character at
 # a time, so that a person has time to act while it runs.

@@ -11,8 +11,6 @@ mkdir -p "$work/bin"
 copy_program "$program" "$work/bin/norvale"
 "$work/bin/norvale" &
 pid=$!
-timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' >/dev/null ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 /usr/bin/python3 "$here/tests/e2e/screen_reader.py" || fail "a screen reader is not told what it should be"
 echo "e2e: a screen reader hears the roles, every Tab stop, the palette's marker and the leave prompt right"

@@ -12,9 +12,7 @@ mkdir -p "$work/bin"
 copy_program "$program" "$work/bin/norvale"
 "$work/bin/norvale" &
 pid=$!
-timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' >/dev/null ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 /usr/bin/python3 "$here/tests/e2e/text_at_offset.py" || fail "a text box answers a screen reader wrong"
 kill -0 "$pid" || fail "the program ended"
 echo "e2e: every text box answers the text at every offset and boundary at once"

@@ -18,9 +18,7 @@ printf 'old page\r\n' >"$work/docs/page.htm"
 # Opened with the text, as a file manager opens it (a relative path becomes absolute).
 (cd "$work/docs" && exec "$work/bin/norvale" big.txt) &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'TEXT→HTML' | head -n1) ||
-  fail "the main window did not appear"
-wait_active 'TEXT→HTMLの変換をしてみます'
+main_window_up
 [ "$(atspi state '変換を開始します')" = enabled ] || fail "変換を開始します is disabled at the start"
 [ "$(atspi text '読み込みファイル')" = "$work/docs/big.txt" ] ||
   fail "opened with a file, the input box holds: $(atspi text '読み込みファイル')"
