@@ -2,6 +2,7 @@
 // shows and Cancel or closing the window stops the work, leaving the old page as it was.
 // Each case waits for its own worker to end, and counts on events, not on time.
 #include "app/program.h"
+#include "core/page/body_chunks.h"
 #include "core/work/work_progress.h"
 #include "gui_fixture.h"
 #include "ui/frm_main.h"
@@ -32,7 +33,9 @@ const QString stopped_text =
 const QString saving_text = QStringLiteral("ページを保存しています…");
 
 const QString quit_text = QStringLiteral("ご利用ありがとうございました。終了してよろしいですか？");
-const qsizetype chunk = 4 << 20;
+// Twenty mebibytes of short lines: a dozen chunks.
+const QByteArray line = QByteArray(126, 'a') + "\r\n";
+const qsizetype lines = (20 << 20) / line.size();
 
 work_dialog* progress_dialog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -96,11 +99,9 @@ void tst_background_work::init() {
     connect_program(*window_, QString());
     window_->load();
     QVERIFY(show_active(w()));
-    // Five chunks of short lines, then the end. With the typed title, reading it calls the
-    // seam for each chunk of the page (0 to 4) and the end (5); the first line is not read.
-    QByteArray line(126, 'a');
-    line += "\r\n";
-    write_file(path("in.txt"), line.repeated(5 * chunk / line.size()));
+    // With the typed title, reading it calls the seam for each chunk of the page and the
+    // end; the first line is not read.
+    write_file(path("in.txt"), line.repeated(lines));
     write_file(path("out.htm"), "old page");
     child<QLineEdit>(w(), "txt_text")->setText(path("in.txt"));
     child<QLineEdit>(w(), "txt_output")->setText(path("out.htm"));
@@ -185,7 +186,7 @@ void tst_background_work::cancel_keeps_the_old_page_data() {
     QTest::newRow("in the middle, by Escape") << 2 << "escape" << false;
     QTest::newRow("in the middle, by the dialog's close box") << 2 << "close box" << false;
     QTest::newRow("after the last read, just before the page is committed")
-        << 5 << "button" << false;
+        << body_chunks::count(line.size() * lines) << "button" << false;
     QTest::newRow("while the first line is read") << 0 << "button" << true;
 }
 

@@ -1,4 +1,5 @@
 #include "core/output/safe_output.h"
+#include "core/page/body_chunks.h"
 #include "core/page/page_writer.h"
 #include "core/text/cp932.h"
 #include "core/text/line_splitter.h"
@@ -616,9 +617,9 @@ void tst_page_writer::first_failed_write_ends_the_reading() {
     }
     QVERIFY(error);
     QCOMPARE(error->reason, file_reason::file_too_large);
-    // The first chunk's page did not fit: the reading ended with the chunk after it, which
-    // was being turned into code page 932 while that page was built.
-    QCOMPARE(chunks.load(), 2);
+    // The first chunk's page did not fit: the reading ended within the pages that may be on
+    // their way to be written (two) after it, not at the text's end, some ten chunks on.
+    QVERIFY(chunks.load() <= 3);
 }
 
 void tst_page_writer::a_stop_at_the_last_moment_data() {
@@ -705,8 +706,8 @@ void tst_page_writer::faults_of_a_work_folder_are_told_as_its_own() {
 }
 
 void tst_page_writer::text_that_keeps_growing_is_stopped() {
-    // Two chunks to begin with: each chunk's growth is written before the reading of the
-    // next but one, which therefore never finds the end.
+    // Each chunk read is followed by more growth than a chunk: the reading never finds
+    // the end.
     write_file(path("in.txt"), QByteArray(8 << 20, 'a'));
     write_file(path("out.htm"), "old page");
     // Another program writes on at the end, faster than the page is made.
@@ -1113,17 +1114,24 @@ void tst_page_writer::unreadable_parts_are_reported_data() {
                                                              "\xEF\xBB\xBF"
                                                              "a\xFF")
                                                       << true;
-    // A chunk of 4 MiB is turned in slices of 512 KiB; a character cut where one ends is
-    // unreadable, as anywhere else. One cut only by the end of a chunk is whole.
-    const qsizetype slice = 512 * 1024, chunk = 4 << 20;
+    // A full chunk is turned in eight slices; a character cut where one ends is unreadable,
+    // as anywhere else. One cut only by the end of a chunk is whole.
+    const qint64 full = body_chunks::end_of(1);  // the first full chunk starts here
+    const qsizetype slice = body_chunks::largest / 8;
     QTest::newRow("utf-8 with mark, lead bytes at a slice's end")
-        << bom8 + QByteArray(slice - 2, 'a') + "\xE3\x81" + QByteArray(chunk - slice, 'b') << true;
+        << bom8 + QByteArray(full + slice - 2, 'a') + "\xE3\x81" +
+               QByteArray(body_chunks::largest, 'b')
+        << true;
     QTest::newRow("utf-8 with mark, character across a chunk's end")
-        << bom8 + QByteArray(chunk - 1, 'a') + "\xE3\x81\x82" + QByteArray(slice, 'b') << false;
+        << bom8 + QByteArray(body_chunks::end_of(2) - 1, 'a') + "\xE3\x81\x82" +
+               QByteArray(slice, 'b')
+        << false;
     QTest::newRow("code page 932, character across a chunk's end")
-        << QByteArray(chunk - 1, 'a') + "\x82\xA0" + QByteArray(slice, 'b') << false;
+        << QByteArray(body_chunks::end_of(2) - 1, 'a') + "\x82\xA0" + QByteArray(slice, 'b')
+        << false;
     QTest::newRow("code page 932, lead byte at a chunk's end, no trail")
-        << QByteArray(chunk - 1, 'a') + "\x82\r\n" + QByteArray(slice, 'b') << true;
+        << QByteArray(body_chunks::end_of(2) - 1, 'a') + "\x82\r\n" + QByteArray(slice, 'b')
+        << true;
     QTest::newRow("utf-16 with a lone surrogate") << QByteArray(
                                                          "\xFF\xFE"
                                                          "a\0\0\xD8"
@@ -1275,22 +1283,23 @@ void tst_page_writer::transcoding_split_anywhere_gives_the_same_bytes() {
 void tst_page_writer::characters_across_chunk_ends_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("tail");  // the page's text ends so
-    const qsizetype chunk = 4 << 20;
+    // The end of a full chunk, counted from the body's start (after a mark).
+    const qsizetype chunk = body_chunks::end_of(2);
     QTest::newRow("utf-8, 1 + 2 bytes")
         << QByteArray(chunk - 1, 'a') + "\xE3\x81\x82" << QByteArray("a\x82\xA0<br>\r\n");
     QTest::newRow("utf-8, 2 + 1 bytes")
         << QByteArray(chunk - 2, 'a') + "\xE3\x81\x82" << QByteArray("a\x82\xA0<br>\r\n");
     QTest::newRow("utf-8 with mark, 3 + 1 bytes of an emoji")
-        << bom8 + QByteArray(chunk - 6, 'a') + "\xF0\x9F\x98\x80"
+        << bom8 + QByteArray(chunk - 3, 'a') + "\xF0\x9F\x98\x80"
         << QByteArray("a&#128512;<br>\r\n");
     QTest::newRow("utf-8, CR LF split") << "\xE3\x81\x82" + QByteArray(chunk - 4, 'a') + "\r\nb"
                                         << QByteArray("a<br>\r\nb<br>\r\n");
     QTest::newRow("utf-16, surrogate pair split")
-        << bom16le + utf16(QString((chunk - 4) / 2, 'a'), false) +
+        << bom16le + utf16(QString((chunk - 2) / 2, 'a'), false) +
                utf16(QString::fromUcs4(U"\U0001F600"), false)
         << QByteArray("a&#128512;<br>\r\n");
     QTest::newRow("utf-16, CR LF split")
-        << bom16be + utf16(QString((chunk - 4) / 2, 'a') + "\r\nb", true)
+        << bom16be + utf16(QString((chunk - 2) / 2, 'a') + "\r\nb", true)
         << QByteArray("a<br>\r\nb<br>\r\n");
 }
 

@@ -1,6 +1,7 @@
 #include "core/page/page_writer.h"
 
 #include "core/output/safe_output.h"
+#include "core/page/body_chunks.h"
 #include "core/page/ruby_notation.h"
 #include "core/text/cp932.h"
 #include "core/text/detect_encoding.h"
@@ -9,9 +10,11 @@
 #include "core/text/utf8.h"
 #include "core/work/parallel.h"
 #include "core/work/work_progress.h"
+#include "core/work/write_behind.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -29,7 +32,7 @@ namespace norvale {
 
 namespace {
 
-constexpr qsizetype chunk_size = 4 << 20;
+constexpr qsizetype chunk_size = body_chunks::largest;
 #ifdef PATH_MAX
 constexpr qsizetype path_limit = PATH_MAX;
 #else
@@ -197,17 +200,14 @@ reading read_for_page(QFile& input, text_encoding encoding, page_charset charset
     return reading::done;
 }
 
-// The page's body from the rest of input, a chunk at a time, as a pipeline on workers:
-// while chunk n is turned into the page's charset (in slices) and chunk n+1 read, the page of
-// chunk n-1 is built from what its turn gave and the page before it written (passed-
-// through bytes as they stand are built while they are checked). Memory stays at a few
-// chunks whatever the size of the text. build appends a piece of text in the page's
-// charset to page, which holds the page so far and is written out and emptied as it goes.
-// The reading ends as read_for_page's does; a failed write leaves output failed.
+// About how much of the page goes to be written at a time.
+constexpr qsizetype piece_size = 1 << 20;
+
+// write_body's making of the page, handed to behind as it is built.
 template <class Build>
-reading write_body(QFile& input, text_encoding encoding, page_charset charset,
-                   work_progress* progress, bool markup_as_text, bool& unreadable, QByteArray& page,
-                   output_file& output, worker_set& workers, Build&& build) {
+reading make_body(QFile& input, text_encoding encoding, page_charset charset,
+                  work_progress* progress, bool markup_as_text, bool& unreadable, QByteArray& page,
+                  write_behind& behind, worker_set& workers, Build& build) {
     // Transcoding goes in more slices than most machines have cores: a core that the
     // writing leaves free takes up slices the others have not reached.
     constexpr std::size_t slices = 8;
@@ -217,8 +217,8 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
     };
     QByteArray chunks[2] = {QByteArray(chunk_size, Qt::Uninitialized),
                             QByteArray(chunk_size, Qt::Uninitialized)};
-    auto read_into = [&input](QByteArray& chunk) {
-        const qint64 n = input.read(chunk.data(), chunk.size());
+    auto read_into = [&input](QByteArray& chunk, qsizetype size) {
+        const qint64 n = input.read(chunk.data(), size);
         return read_result{n, input.pos()};
     };
     const bool pass_through = encoding == text_encoding::cp932 && charset == page_charset::cp932;
@@ -229,33 +229,39 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
     std::vector<QByteArray> texts[2] = {std::vector<QByteArray>(slices),
                                         std::vector<QByteArray>(slices)};
     bool to_build = false;  // texts[which ^ 1] hold the last chunk's, not yet built
-    QByteArray written;     // the page before, being written
+    qint64 built_to = 0;    // where the input of the page being built ends
     bool still_utf8 = true;
+    // The page goes to be written a piece at a time as it is built, so that the few
+    // buffers it goes in stay small and are soon used again.
+    bool write_failed = false;
+    auto hand_over = [&] {
+        if (!page.isEmpty() && !write_failed) write_failed = !behind.hand_over(page, built_to);
+    };
+    auto build_in_pieces = [&](QByteArrayView text) {
+        for (qsizetype at = 0; at < text.size() && !write_failed; at += piece_size) {
+            build(text.sliced(at, std::min(piece_size, text.size() - at)));
+            if (page.size() >= piece_size) hand_over();
+        }
+    };
 
-    read_result current = read_into(chunks[0]);
+    qsizetype size = body_chunks::first;
+    read_result current = read_into(chunks[0], size);
     for (int which = 0;; which ^= 1) {
         if (current.length < 0) return reading::failed;
         if (current.end > bound) return reading::endless;
         const QByteArrayView chunk(chunks[which].constData(), current.length);
+        size = body_chunks::after(size);
 
         // The next chunk is read and this one turned into the page's charset while the page
-        // of the last is built (on this thread, where its memory stays) and the page before
-        // it written, each on a thread of its own; should the write fail, the work beside it
-        // is let go.
+        // of the last is built, on this thread, where its memory stays.
         read_result next;
-        std::optional<reading> ended;  // the progress's reason to end here, told once written
-        auto report = [&] {
-            if (!progress) return;
-            progress->set_done(current.end);
-            if (progress->hooks().after_chunk) progress->hooks().after_chunk();
-            if (progress->stop_requested()) ended = reading::cancelled;
-        };
         auto build_page = [&] {
             if (pass_through) {
-                build(chunk);  // passed-through bytes go in while they are checked
+                build_in_pieces(chunk);  // passed-through bytes go in while they are checked
+                built_to = current.end;
             } else if (std::exchange(to_build, false)) {
                 for (const QByteArray& text : texts[which ^ 1])
-                    build(QByteArrayView(text));
+                    build_in_pieces(text);
             }
         };
         auto turn = [&] {
@@ -268,35 +274,32 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
                 text.resize(0);
             still_utf8 = decode.feed_in_slices(chunk, made, workers);
         };
-        auto write_out = [&] {
-            output.write(written);
-            written.resize(0);
-        };
         if (current.length > 0) {
-            workers.run(4, [&](int part) {
+            workers.run(3, [&](int part) {
                 if (part == 0) {
                     build_page();
                 } else if (part == 1) {
-                    next = read_into(chunks[which ^ 1]);
-                } else if (part == 2) {
-                    turn();
+                    next = read_into(chunks[which ^ 1], size);
                 } else {
-                    write_out();
-                    if (output.ok()) report();
+                    turn();
                 }
             });
         } else {
-            // The page's end is built only once the last write has shown no failure.
-            write_out();
-            if (output.ok()) report();
-            if (output.ok() && !ended) build_page();
+            build_page();
         }
-        if (!output.ok()) return reading::done;  // the caller tells why
-        if (ended) return *ended;
+        // Written while the next is made; should a write fail, nothing more is made.
+        hand_over();
+        if (write_failed) return reading::done;  // the caller tells why
+        if (progress) {
+            if (progress->hooks().after_chunk) progress->hooks().after_chunk();
+            if (progress->stop_requested()) return reading::cancelled;
+        }
         if (current.length == 0) break;
         if (!still_utf8) return reading::not_utf8;
-        to_build = !pass_through;
-        written.swap(page);
+        if (!pass_through) {
+            to_build = true;
+            built_to = current.end;
+        }
         current = next;
     }
     if (pass_through) {
@@ -309,6 +312,38 @@ reading write_body(QFile& input, text_encoding encoding, page_charset charset,
     unreadable = decode.replaced();
     build(QByteArrayView(rest));
     return reading::done;
+}
+
+// The page's body from the rest of input, a chunk at a time, as a pipeline: while chunk n
+// is turned into the page's charset (in slices, on workers) and chunk n+1 read, the page of
+// chunk n-1 is built from what its turn gave (passed-through bytes as they stand are built
+// while they are checked), and the pages before it are written on a thread of their own.
+// Memory stays at a few chunks whatever the size of the text. build appends a piece of
+// text in the page's charset to page, which holds the page so far and is handed to the
+// writer and emptied as it goes; the last of it is left there, for the caller to end. The
+// reading ends as read_for_page's does; a failed write leaves output failed.
+template <class Build>
+reading write_body(QFile& input, text_encoding encoding, page_charset charset,
+                   work_progress* progress, bool markup_as_text, bool& unreadable, QByteArray& page,
+                   output_file& output, worker_set& workers, Build&& build) {
+    write_behind behind([&](const QByteArray& piece, qint64 end) {
+        if (!output.write(piece)) return false;
+        if (progress) progress->set_done(end);
+        return true;
+    });
+    reading how = reading::done;
+    workers.run(2, [&](int part) {
+        if (part == 1) {
+            behind.serve();
+            return;
+        }
+        const auto closing = qScopeGuard([&] { behind.close(); });
+        how = make_body(input, encoding, charset, progress, markup_as_text, unreadable, page,
+                        behind, workers, build);
+        // The rest of the page is written by the caller, after what is on its way.
+        if (how == reading::done) behind.drain();
+    });
+    return how;
 }
 
 // Whether a UTF-8 line, given in pieces, would make an HTML5 title that shows nothing:

@@ -165,7 +165,7 @@ qsizetype transcoder::slice_start(QByteArrayView chunk, qsizetype from) const {
 
 bool transcoder::feed_in_slices(QByteArrayView chunk, std::vector<QByteArray>& outs,
                                 worker_set& workers) {
-    constexpr qsizetype worth_a_thread = 1 << 19;
+    constexpr qsizetype worth_a_thread = 1 << 18;
     const bool sliceable = encoding_ == text_encoding::utf8 || encoding_ == text_encoding::eucjp ||
                            encoding_ == text_encoding::cp932;
     if (!sliceable || failed_ || outs.size() < 2 || chunk.size() < 2 * worth_a_thread) {

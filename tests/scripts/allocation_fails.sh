@@ -43,7 +43,7 @@ convert() {
   echo "allocation_fails: $name: reported as too large"
 }
 
-for on_size in "helper 1048576" "any 5242880"; do
+for on_size in "helper 1048576" "any 2097152"; do
   # shellcheck disable=SC2086  # the thread and the size
   set -- $on_size
   convert "code page 932, markup as text" "$1" "$2" "$work/cp932.txt" as-text
