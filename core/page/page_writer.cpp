@@ -131,12 +131,13 @@ reading read_chunks(QFile& input, qsizetype size, work_progress* progress, OnChu
 
 // The encoding to read input in, judged from its start, or not_a_text; input is left where
 // it was.
-std::optional<file_error> encoding_of(QFile& input, encoding_choice& choice) {
+std::optional<file_error> encoding_of(QFile& input, encoding_choice& choice,
+                                      worker_set* workers = nullptr) {
     const qint64 at = input.pos();
     const QByteArray start = input.read(encoding_sample_size);
     const bool whole = input.atEnd();
     input.seek(at);
-    choice = choose_encoding(start, whole);
+    choice = choose_encoding(start, whole, workers);
     if (is_not_text(start, choice.encoding)) {
         return input_error(input.fileName(), file_reason::not_a_text);
     }
@@ -751,10 +752,11 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
                                      page_report* report, const output_hooks& output_seams) {
     QFile input(input_path);
     if (auto error = open_input(input)) return error;
+    worker_set workers;
     // Something that is no text is refused before the page is begun.
     encoding_choice choice;
     try {
-        if (auto refused = encoding_of(input, choice)) return refused;
+        if (auto refused = encoding_of(input, choice, &workers)) return refused;
     } catch (const std::bad_alloc&) {
         return input_error(input_path, file_reason::too_large);
     }
@@ -778,7 +780,6 @@ std::optional<file_error> write_page(const QString& input_path, const QString& o
         text_encoding encoding = choice.encoding;
         bool guessed = choice.guessed;
         bool unreadable = false;
-        worker_set workers;
         // A text taken for UTF-8 on trust stays so until a sequence says otherwise; then
         // the page starts again in the encoding judged from there.
         for (;;) {

@@ -2,9 +2,11 @@
 
 #include "core/text/cp932.h"
 #include "core/text/sequences.h"
+#include "core/work/parallel.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace norvale {
@@ -453,7 +455,7 @@ cp932_reading read_cp932(const byte* p, const byte* end, bool whole_text) {
 
 }  // namespace
 
-encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
+encoding_choice choose_encoding(QByteArrayView start, bool whole_text, worker_set* workers) {
     const encoding_mark mark = read_encoding_mark(start);
     if (mark.encoding != text_encoding::unknown) return {mark.encoding, mark.length};
     if (const text_encoding e = utf32_by_units(start, whole_text); e != text_encoding::unknown) {
@@ -498,7 +500,25 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
         return choice;
     }
 
-    const utf8_reading utf8 = read_utf8(p, end, whole_text);
+    // Read as EUC-JP and code page 932 beside UTF-8 when that is worth a thread; else only
+    // once UTF-8 has not decided.
+    constexpr qsizetype worth_threads = 64 << 10;
+    utf8_reading utf8;
+    std::optional<euc_reading> euc_beside;
+    std::optional<cp932_reading> cp932_beside;
+    if (workers && start.size() >= worth_threads) {
+        workers->run(3, [&](int part) {
+            if (part == 0) {
+                utf8 = read_utf8(p, end, whole_text);
+            } else if (part == 1) {
+                euc_beside = read_euc(p, end, whole_text);
+            } else {
+                cp932_beside = read_cp932(p, end, whole_text);
+            }
+        });
+    } else {
+        utf8 = read_utf8(p, end, whole_text);
+    }
     const bool utf8_clean = utf8.errors == 0 && (utf8.wide + utf8.two_byte > 0);
     // The common case, decided without the other readings.
     if (utf8_clean && utf8.wide > 0) {
@@ -512,8 +532,8 @@ encoding_choice choose_encoding(QByteArrayView start, bool whole_text) {
         choice.guessed = e != text_encoding::unknown || as_well;
         return choice;
     }
-    const euc_reading euc = read_euc(p, end, whole_text);
-    const cp932_reading cp932 = read_cp932(p, end, whole_text);
+    const euc_reading euc = euc_beside ? *euc_beside : read_euc(p, end, whole_text);
+    const cp932_reading cp932 = cp932_beside ? *cp932_beside : read_cp932(p, end, whole_text);
     const bool euc_clean = euc.errors == 0 && euc.characters > 0;
     // Bytes that code page 932 has as characters only for Windows' sake are no evidence
     // of it: they stand in two-byte UTF-8 (Š is C5 A0).

@@ -27,8 +27,10 @@ constexpr qsizetype encoding_sample_size = 256 << 10;
 // NUL bytes on one side of the pairs (UTF-16), ISO-2022-JP's escape sequences in a 7-bit
 // text, and otherwise which of UTF-8, EUC-JP and code page 932 reads the bytes cleanly
 // and gives what a Japanese text is made of. Where it cannot tell, code page 932 wins:
-// its texts pass through as they are.
-encoding_choice choose_encoding(QByteArrayView start, bool whole_text);
+// its texts pass through as they are. Given workers, a long start is read in its three
+// ways side by side.
+encoding_choice choose_encoding(QByteArrayView start, bool whole_text,
+                                worker_set* workers = nullptr);
 
 // Whether start, the first bytes of a file read in encoding, shows it is no text: the
 // signature of a well-known file format (PNG, JPEG, GIF, PDF, ELF, gzip, zip, bzip2, xz),
