@@ -140,13 +140,19 @@ void tst_parallel::pieces_are_written_behind_in_order() {
     int handed = 0;
     bool drained = false, caught = false;
     qsizetype written_when_drained = -1;
+    bool emptied = true, told_again = true;
     std::thread writer_thread;
     if (writer) writer_thread = std::thread([&] { behind.serve(); });
     try {
         for (QByteArray piece; handed < pieces; ++handed) {
             piece.append(QByteArray::number(handed));
-            if (!behind.hand_over(piece, handed)) break;
-            QVERIFY(piece.isEmpty());  // an emptied buffer to make the next in
+            if (!behind.hand_over(piece, handed)) {
+                // And so it stays for a maker that asks again.
+                QByteArray again("again");
+                told_again = !behind.hand_over(again, handed + 1);
+                break;
+            }
+            emptied = emptied && piece.isEmpty();  // an emptied buffer to make the next in
         }
         if (handed == pieces) {
             if (writer) {
@@ -164,6 +170,8 @@ void tst_parallel::pieces_are_written_behind_in_order() {
     behind.close();
     if (writer_thread.joinable()) writer_thread.join();
     QCOMPARE(caught, throwing);
+    QVERIFY(emptied);
+    QVERIFY(told_again);
     const int good = failing < 0 ? pieces : failing;
     QList<qint64> expected;
     for (int i = 0; i < good; ++i)
